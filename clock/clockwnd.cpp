@@ -1,0 +1,144 @@
+// ClientWndProc draws the time once a second and fits its frame to the text.
+#include "clock/clockwnd.h"
+
+#include <cstring>
+
+#include "app/app.h"
+#include "clock/timetext.h"
+#include "settings/settings.h"
+
+BOOL resizePending = FALSE;
+
+namespace {
+
+// The length of the longest prefix of text[0..length) that ends on a whole
+// character: a double-byte character or a UTF-8 sequence cut by the limit is
+// dropped rather than shown as a broken glyph.
+ULONG WholeCharacters(const char* text, ULONG length)
+{
+    auto isLead = [](unsigned char b) {
+        if (!haveLeadByteRanges || b == 0)
+            return false;
+        for (int i = 0; i < 16; i += 2) {
+            if (LeadByteRanges[i] == 0 || LeadByteRanges[i + 1] == 0)
+                break;
+            if (b >= LeadByteRanges[i] && b <= LeadByteRanges[i + 1])
+                return true;
+        }
+        return false;
+    };
+    if (haveLeadByteRanges && LeadByteRanges[0] != 0) {
+        ULONG i = 0;
+        while (i < length) {
+            const ULONG size = isLead(static_cast<unsigned char>(text[i])) ? 2 : 1;
+            if (i + size > length)
+                break;
+            i += size;
+        }
+        return i;
+    }
+    // UTF-8: step back over a trailing sequence that is not complete.
+    ULONG start = length;
+    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80 && length - start < 3)
+        --start;
+    if (start == 0)
+        return length;
+    const auto lead = static_cast<unsigned char>(text[start - 1]);
+    const ULONG need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return need > 1 && length - (start - 1) < need ? start - 1 : length;
+}
+
+} // namespace
+
+ULONG FormatClockText(char* text)
+{
+    LONG seconds = ReadClockSeconds();
+    TimeFields* fields = SecondsToLocalTime(&seconds);
+    if (!fields)
+        fields = ClockReadingToLocalTime(); // a date the conversions cannot express
+    std::memset(text, 0, CLOCK_TEXT_LIMIT);
+    if (!fields)
+        return 0;
+    const ULONG written = FormatTimeText(text, CLOCK_TEXT_LIMIT, ClockSettings.formatText, fields);
+    if (written > 0)
+        return written;
+    // Nothing fitted as a whole, or the text is empty: show what was written.
+    return WholeCharacters(text, static_cast<ULONG>(strnlen(text, CLOCK_TEXT_LIMIT)));
+}
+
+BOOL SizeAndPlaceFrame(HWND hwnd)
+{
+    char text[CLOCK_TEXT_LIMIT];
+    const ULONG length = FormatClockText(text);
+
+    POINTL textBox[TXTBOX_COUNT] = {};
+    HPS hps = WinGetPS(hwnd);
+    GpiQueryTextBox(hps, static_cast<LONG>(length), text, TXTBOX_COUNT, textBox);
+    WinReleasePS(hps);
+
+    RECTL fit;
+    fit.xLeft = ClockSettings.framePos.x;
+    fit.yBottom = ClockSettings.framePos.y;
+    fit.xRight = textBox[TXTBOX_BOTTOMRIGHT].x - textBox[TXTBOX_BOTTOMLEFT].x;
+    fit.yTop = textBox[TXTBOX_TOPLEFT].y - textBox[TXTBOX_BOTTOMLEFT].y + TEXT_HEIGHT_MARGIN;
+
+    const HWND frame = WinQueryWindow(hwnd, QW_PARENT);
+    WinCalcFrameRect(frame, &fit, FALSE);
+
+    ULONG positionLength = sizeof ClockSettings.framePos;
+    const BOOL found = PrfQueryProfileData(HINI_SYSTEMPROFILE, titleText, "POSITION", &ClockSettings.framePos,
+        &positionLength);
+
+    const LONG x = found ? ClockSettings.framePos.x : fit.xLeft;
+    const LONG y = found ? ClockSettings.framePos.y : fit.yBottom;
+    return WinSetWindowPos(frame, NULLHANDLE, x, y, fit.xRight, fit.yTop, SWP_MOVE | SWP_SIZE);
+}
+
+LONG DrawTimeText(HWND hwnd, HPS hps)
+{
+    if (resizePending) {
+        SizeAndPlaceFrame(hwnd);
+        resizePending = FALSE;
+    }
+    char text[CLOCK_TEXT_LIMIT];
+    const ULONG length = FormatClockText(text);
+
+    RECTL rect;
+    WinQueryWindowRect(hwnd, &rect);
+    GpiSetBackMix(hps, BM_OVERPAINT);
+    return WinDrawText(hps, static_cast<LONG>(length), text, &rect, ClockSettings.foregroundColor,
+        ClockSettings.backgroundColor, DT_CENTER | DT_VCENTER);
+}
+
+MRESULT ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_CREATE:
+        SizeAndPlaceFrame(hwnd);
+        AppContext.hwndFrame = WinQueryWindow(hwnd, QW_PARENT);
+        WinStartTimer(AppContext.hab, hwnd, TID_CLOCK, 1000);
+        return 0;
+
+    case WM_DESTROY:
+        WinStopTimer(AppContext.hab, hwnd, TID_CLOCK);
+        return 0;
+
+    case WM_PAINT: {
+        HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
+        GpiErase(hps);
+        DrawTimeText(hwnd, hps);
+        WinEndPaint(hps);
+        return 0;
+    }
+
+    case WM_TIMER: {
+        HPS hps = WinGetPS(hwnd);
+        DrawTimeText(hwnd, hps);
+        WinReleasePS(hps);
+        return 0;
+    }
+
+    default:
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}

@@ -1,0 +1,273 @@
+// Font matching (fontconfig), glyph lookup (FreeType through cairo) and the
+// per-character fallback that lets CJK and other scripts show in any face.
+#include "font.h"
+
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <cwchar>
+#include <langinfo.h>
+
+namespace pm {
+
+struct Font::FontSet {
+    FcPattern* pattern = nullptr; // the request, substituted
+    FcFontSet* sorted = nullptr;  // fallback order
+    ~FontSet()
+    {
+        if (sorted)
+            FcFontSetDestroy(sorted);
+        if (pattern)
+            FcPatternDestroy(pattern);
+    }
+};
+
+struct Font::Face {
+    cairo_font_face_t* face = nullptr;
+    cairo_scaled_font_t* scaled = nullptr;
+    FcCharSet* charset = nullptr; // owned by the font set's pattern
+    ~Face()
+    {
+        if (scaled)
+            cairo_scaled_font_destroy(scaled);
+        if (face)
+            cairo_font_face_destroy(face);
+    }
+};
+
+namespace {
+
+bool localeIsUtf8()
+{
+    const char* codeset = nl_langinfo(CODESET);
+    if (!codeset)
+        return true;
+    // The C locale's ASCII is read as UTF-8: it is a subset, and text stored by
+    // a UTF-8 desktop should still show.
+    return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0
+        || std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
+}
+
+} // namespace
+
+std::u32string DecodeUtf8(std::string_view s)
+{
+    std::u32string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        bool ok = len > 0 && i + len <= s.size();
+        for (int k = 1; ok && k < len; ++k) {
+            const auto c = static_cast<unsigned char>(s[i + k]);
+            ok = (c & 0xC0) == 0x80;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (ok && ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))
+                      || (cp >= 0xD800 && cp <= 0xDFFF)))
+            ok = false;
+        if (!ok) {
+            out += U'\uFFFD';
+            ++i;
+            continue;
+        }
+        out += cp;
+        i += static_cast<size_t>(len);
+    }
+    return out;
+}
+
+namespace {
+
+cairo_font_options_t* fontOptions()
+{
+    static cairo_font_options_t* options = [] {
+        auto* o = cairo_font_options_create();
+        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_SLIGHT);
+        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
+        return o;
+    }();
+    return options;
+}
+
+} // namespace
+
+std::u32string DecodeText(std::string_view text)
+{
+    if (localeIsUtf8())
+        return DecodeUtf8(text);
+    std::u32string out;
+    std::mbstate_t state {};
+    size_t i = 0;
+    while (i < text.size()) {
+        wchar_t wc = 0;
+        const size_t n = std::mbrtowc(&wc, text.data() + i, text.size() - i, &state);
+        if (n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2) || n == 0) {
+            out += U'\uFFFD';
+            state = {};
+            ++i;
+            continue;
+        }
+        out += static_cast<char32_t>(wc);
+        i += n;
+    }
+    return out;
+}
+
+std::vector<size_t> Font::characterStarts(std::string_view text)
+{
+    std::vector<size_t> starts;
+    if (localeIsUtf8()) {
+        for (size_t i = 0; i < text.size(); ++i)
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+                starts.push_back(i);
+    } else {
+        std::mbstate_t state {};
+        size_t i = 0;
+        while (i < text.size()) {
+            starts.push_back(i);
+            wchar_t wc = 0;
+            const size_t n = std::mbrtowc(&wc, text.data() + i, text.size() - i, &state);
+            if (n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2) || n == 0) {
+                state = {};
+                ++i;
+            } else {
+                i += n;
+            }
+        }
+    }
+    starts.push_back(text.size());
+    return starts;
+}
+
+std::shared_ptr<Font> Font::open(const std::string& family, double pixelSize)
+{
+    static const bool initialised = FcInit();
+    (void)initialised;
+    std::shared_ptr<Font> font(new Font());
+    font->pixelSize_ = pixelSize;
+    font->set_ = std::make_unique<FontSet>();
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelSize);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    font->set_->pattern = pattern;
+    FcResult result = FcResultNoMatch;
+    font->set_->sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+    if (font->face(0) && font->faces_[0]->scaled) {
+        cairo_font_extents_t extents {};
+        cairo_scaled_font_extents(font->faces_[0]->scaled, &extents);
+        font->ascent_ = static_cast<int>(std::ceil(extents.ascent - 0.01));
+        font->descent_ = static_cast<int>(std::ceil(extents.descent - 0.01));
+    } else {
+        font->ascent_ = static_cast<int>(std::ceil(pixelSize * 0.8));
+        font->descent_ = static_cast<int>(std::ceil(pixelSize * 0.2));
+    }
+    return font;
+}
+
+Font::~Font() = default;
+
+Font::Face* Font::face(int index)
+{
+    if (!set_->sorted || index < 0 || index >= set_->sorted->nfont)
+        return nullptr;
+    if (static_cast<size_t>(index) >= faces_.size())
+        faces_.resize(static_cast<size_t>(index) + 1);
+    if (!faces_[static_cast<size_t>(index)]) {
+        auto f = std::make_unique<Face>();
+        FcPattern* prepared = FcFontRenderPrepare(nullptr, set_->pattern, set_->sorted->fonts[index]);
+        if (prepared) {
+            f->face = cairo_ft_font_face_create_for_pattern(prepared);
+            FcPatternGetCharSet(set_->sorted->fonts[index], FC_CHARSET, 0, &f->charset);
+            FcPatternDestroy(prepared);
+        }
+        if (f->face) {
+            cairo_matrix_t size {};
+            cairo_matrix_t identity {};
+            cairo_matrix_init_scale(&size, pixelSize_, pixelSize_);
+            cairo_matrix_init_identity(&identity);
+            f->scaled = cairo_scaled_font_create(f->face, &size, &identity, fontOptions());
+            if (cairo_scaled_font_status(f->scaled) != CAIRO_STATUS_SUCCESS) {
+                cairo_scaled_font_destroy(f->scaled);
+                f->scaled = nullptr;
+            }
+        }
+        faces_[static_cast<size_t>(index)] = std::move(f);
+    }
+    return faces_[static_cast<size_t>(index)].get();
+}
+
+const Font::Glyph& Font::glyphFor(char32_t ch)
+{
+    if (auto it = glyphs_.find(ch); it != glyphs_.end())
+        return it->second;
+    Glyph glyph;
+    const int count = set_->sorted ? set_->sorted->nfont : 0;
+    int chosen = -1;
+    for (int i = 0; i < count && chosen < 0; ++i) {
+        FcCharSet* charset = nullptr;
+        if (FcPatternGetCharSet(set_->sorted->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch
+            && FcCharSetHasChar(charset, ch))
+            chosen = i;
+    }
+    if (chosen < 0)
+        chosen = 0; // the primary face's missing-glyph box
+    if (Face* f = face(chosen); f && f->scaled) {
+        if (FT_Face ft = cairo_ft_scaled_font_lock_face(f->scaled)) {
+            glyph.index = FT_Get_Char_Index(ft, ch);
+            cairo_ft_scaled_font_unlock_face(f->scaled);
+        }
+        cairo_glyph_t g { glyph.index, 0, 0 };
+        cairo_text_extents_t extents {};
+        cairo_scaled_font_glyph_extents(f->scaled, &g, 1, &extents);
+        glyph.advance = static_cast<int>(std::lround(extents.x_advance));
+        glyph.face = chosen;
+    }
+    return glyphs_.emplace(ch, glyph).first->second;
+}
+
+int Font::measure(std::string_view text)
+{
+    int width = 0;
+    for (char32_t ch : DecodeText(text))
+        width += glyphFor(ch).advance;
+    return width;
+}
+
+void Font::draw(cairo_t* cr, double x, double baseline, std::string_view text)
+{
+    const std::u32string chars = DecodeText(text);
+    std::vector<cairo_glyph_t> run;
+    int runFace = -1;
+    auto flush = [&] {
+        if (!run.empty() && runFace >= 0) {
+            if (Face* f = face(runFace); f && f->scaled) {
+                cairo_set_scaled_font(cr, f->scaled);
+                cairo_show_glyphs(cr, run.data(), static_cast<int>(run.size()));
+            }
+        }
+        run.clear();
+    };
+    double pen = x;
+    for (char32_t ch : chars) {
+        const Glyph& g = glyphFor(ch);
+        if (g.face != runFace) {
+            flush();
+            runFace = g.face;
+        }
+        run.push_back(cairo_glyph_t { g.index, pen, baseline });
+        pen += g.advance;
+    }
+    flush();
+}
+
+} // namespace pm

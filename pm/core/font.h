@@ -1,0 +1,61 @@
+// Fonts for text drawing: one fontconfig match for a face and size, with the
+// font's fallback list for characters the face lacks, and per-character glyph
+// data cached so that drawing a line of text costs no lookups after the first.
+#pragma once
+
+#include <cairo.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace pm {
+
+class Font {
+public:
+    // family as fontconfig understands it ("sans", "Helvetica"); pixel size.
+    static std::shared_ptr<Font> open(const std::string& family, double pixelSize);
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    int ascent() const { return ascent_; }
+    int descent() const { return descent_; }
+    int height() const { return ascent_ + descent_; }
+    // Width in pels of the text, in the locale's encoding.
+    int measure(std::string_view text);
+    // Draws the text with its baseline's left end at (x, baseline), device
+    // coordinates, in the current source of cr.
+    void draw(cairo_t* cr, double x, double baseline, std::string_view text);
+    // The byte offsets at which each character of text starts, and its end.
+    static std::vector<size_t> characterStarts(std::string_view text);
+
+private:
+    struct Glyph {
+        int face = 0;            // index into faces_
+        unsigned long index = 0; // glyph index in that face
+        int advance = 0;         // pels
+    };
+    struct Face;
+
+    Font() = default;
+    const Glyph& glyphFor(char32_t ch);
+    Face* face(int index);
+
+    std::vector<std::unique_ptr<Face>> faces_; // [0] is the match; the rest open on demand
+    std::unordered_map<char32_t, Glyph> glyphs_;
+    struct FontSet;
+    std::unique_ptr<FontSet> set_;
+    double pixelSize_ = 0;
+    int ascent_ = 0;
+    int descent_ = 0;
+};
+
+// Decodes text in the locale's encoding; bytes that do not decode give U+FFFD.
+std::u32string DecodeText(std::string_view text);
+// Decodes UTF-8; bytes that do not decode give U+FFFD.
+std::u32string DecodeUtf8(std::string_view text);
+
+} // namespace pm

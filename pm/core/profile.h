@@ -1,0 +1,64 @@
+// The profile's text form, shared by the profile calls and their tests: where
+// each profile file lives, which names it can hold, and one file's lines,
+// searched and changed one key at a time.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pm/pm.h"
+
+namespace pm {
+
+// The file behind hini as the environment says now: $SYSTEM_INI or $USER_INI
+// when set, else system.ini or user.ini in $XDG_CONFIG_HOME/zorvik/ (an
+// absolute XDG_CONFIG_HOME only, as XDG asks), else in ~/.config/zorvik/.
+// nullopt for any other handle or when no home folder is known.
+std::optional<std::string> ProfilePath(HINI hini);
+
+// A name as the file holds it: surrounding blanks stripped. nullopt when
+// nothing is left or when the name could not be read back from its line (a
+// line break in either; in a key also '=', or a leading ';' or '[').
+std::optional<std::string> ProfileAppName(std::string_view app);
+std::optional<std::string> ProfileKeyName(std::string_view key);
+
+// One profile file, line by line. Every line but the one key that set()
+// changes is written back by text() as it was read; only line ends become
+// "\n". Names passed in are taken as ProfileAppName/ProfileKeyName give them.
+class ProfileDocument {
+public:
+    explicit ProfileDocument(std::string_view text);
+
+    // The value of the first entry of key in a section named app; nullopt
+    // when there is none or its hex is broken.
+    std::optional<std::vector<std::byte>> find(std::string_view app, std::string_view key) const;
+
+    // Makes value the key's whole value: replaces the first entry, or adds
+    // one at the end of the first section named app, or adds that section at
+    // the end. The generated comment above the entry follows the value.
+    void set(std::string_view app, std::string_view key, std::span<const std::byte> value);
+
+    std::string text() const;
+
+private:
+    enum class Kind { Blank, Comment, Section, BrokenSection, Entry, Other };
+    struct Line {
+        Kind kind;
+        std::string text;  // without its line end
+        std::string name;  // of a section or an entry, stripped
+        std::string value; // an entry's hex digits, stripped
+    };
+
+    static Line parse(std::string_view text);
+    std::optional<std::size_t> findEntry(std::string_view app, std::string_view key) const;
+    std::optional<std::size_t> findSection(std::string_view app) const;
+    std::size_t endOfSection(std::size_t header) const;
+
+    std::vector<Line> lines_;
+};
+
+} // namespace pm

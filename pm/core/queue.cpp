@@ -1,0 +1,364 @@
+// The message queue: posted messages, input from the backend, paint and timer
+// messages, and the sleep in between.
+//
+// WinGetMsg takes, in this order: a posted message, then (after turning the
+// backend's input into posted messages) a WM_PAINT for a window with an
+// invalid area, then a WM_TIMER whose tick is due. With nothing to do it
+// sleeps in the backend until the next timer deadline or the next event: no
+// polling, one wake-up per tick.
+#include <algorithm>
+#include <limits>
+
+#include "font.h"
+#include "session.h"
+#include "trace.h"
+
+using pm::Session;
+using pm::Window;
+
+namespace pm {
+namespace {
+
+Window* topLevelForSurface(SurfaceId id)
+{
+    auto& s = Session::get();
+    for (HWND h : s.topLevels)
+        if (Window* w = s.find(h); w && w->top && w->top->native == id)
+            return w;
+    return nullptr;
+}
+
+// The deepest visible child under a point given in w's coordinates; the point
+// comes back in the coordinates of the window found.
+Window* hitTest(Window& w, POINTL& pt)
+{
+    auto& s = Session::get();
+    for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
+        Window* c = s.find(*it);
+        if (!c || !(c->style & WS_VISIBLE) || (c->style & WS_DISABLED))
+            continue;
+        if (pt.x >= c->x && pt.x < c->x + c->cx && pt.y >= c->y && pt.y < c->y + c->cy) {
+            pt.x -= c->x;
+            pt.y -= c->y;
+            return hitTest(*c, pt);
+        }
+    }
+    return &w;
+}
+
+void post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, Millis time, POINTL ptl = {})
+{
+    auto& s = Session::get();
+    QMSG q {};
+    q.hwnd = hwnd;
+    q.msg = msg;
+    q.mp1 = mp1;
+    q.mp2 = mp2;
+    q.time = static_cast<ULONG>(time);
+    q.ptl = ptl;
+    s.posted.push_back(PostedMsg { q });
+}
+
+ULONG buttonMessage(int button, bool down)
+{
+    switch (button) {
+    case 1:
+        return down ? WM_BUTTON1DOWN : WM_BUTTON1UP;
+    case 2:
+        return down ? WM_BUTTON2DOWN : WM_BUTTON2UP;
+    case 3:
+        return down ? WM_BUTTON3DOWN : WM_BUTTON3UP;
+    default:
+        return WM_NULL;
+    }
+}
+
+// A close request goes to the frame's client, whose default processing ends
+// the message loop.
+void postClose(Window& top, Millis time)
+{
+    const HWND client = WinWindowFromID(top.hwnd, FID_CLIENT);
+    post(client ? client : top.hwnd, WM_CLOSE, nullptr, nullptr, time);
+}
+
+void mouseEvent(const Event& e)
+{
+    auto& s = Session::get();
+    Window* top = topLevelForSurface(e.surface);
+    if (!top)
+        return;
+    const int screenHeight = s.backend().screenSize().height;
+    const POINTL desktop { e.rootPosition.x, screenHeight - 1 - e.rootPosition.y };
+    Window* target = nullptr;
+    POINTL pt { e.position.x, top->cy - 1 - e.position.y };
+    if (Window* cap = s.find(s.capture)) {
+        target = cap;
+        pt = desktop;
+        WinMapWindowPoints(HWND_DESKTOP, cap->hwnd, &pt, 1);
+    } else {
+        target = hitTest(*top, pt);
+    }
+    ULONG msg = WM_MOUSEMOVE;
+    if (e.kind != EventKind::Motion)
+        msg = buttonMessage(e.button, e.kind == EventKind::ButtonDown);
+    if (msg == WM_NULL)
+        return;
+    if (e.kind == EventKind::ButtonDown && s.active != top->hwnd)
+        WinSetActiveWindow(HWND_DESKTOP, top->hwnd);
+    post(target->hwnd, msg, MPFROM2SHORT(static_cast<USHORT>(pt.x), static_cast<USHORT>(pt.y)), nullptr, e.time,
+        desktop);
+}
+
+void keyEvent(const Event& e)
+{
+    auto& s = Session::get();
+    HWND target = s.focus;
+    if (!s.find(target)) {
+        Window* top = s.find(s.active);
+        if (!top)
+            top = topLevelForSurface(e.surface);
+        if (!top)
+            return;
+        const HWND client = WinWindowFromID(top->hwnd, FID_CLIENT);
+        target = client ? client : top->hwnd;
+    }
+    USHORT flags = e.modifiers;
+    if (e.keyUp)
+        flags |= KC_KEYUP;
+    const std::u32string chars = DecodeUtf8(e.text);
+    if (chars.empty()) {
+        if (e.virtualKey == 0)
+            return;
+        post(target, WM_CHAR, MPFROM2SHORT(static_cast<USHORT>(flags | KC_VIRTUALKEY), 1),
+            MPFROM2SHORT(0, e.virtualKey), e.time);
+        return;
+    }
+    bool first = true;
+    for (char32_t ch : chars) {
+        USHORT f = flags | KC_CHAR;
+        USHORT vk = 0;
+        if (first && e.virtualKey) {
+            f |= KC_VIRTUALKEY;
+            vk = e.virtualKey;
+        }
+        first = false;
+        const USHORT code = ch > 0xFFFF ? 0xFFFD : static_cast<USHORT>(ch);
+        post(target, WM_CHAR, MPFROM2SHORT(f, 1), MPFROM2SHORT(code, vk), e.time);
+    }
+}
+
+void pumpBackendEvents()
+{
+    auto& s = Session::get();
+    auto& backend = s.backend();
+    while (auto e = backend.nextEvent()) {
+        switch (e->kind) {
+        case EventKind::ButtonDown:
+        case EventKind::ButtonUp:
+        case EventKind::Motion:
+            mouseEvent(*e);
+            break;
+        case EventKind::Key:
+            keyEvent(*e);
+            break;
+        case EventKind::CloseRequest:
+            if (Window* top = topLevelForSurface(e->surface))
+                postClose(*top, e->time);
+            break;
+        case EventKind::Quit: {
+            // The session ends: every application frame is asked to close,
+            // which lets the program save its state and end normally.
+            bool any = false;
+            for (HWND h : std::vector<HWND>(s.topLevels))
+                if (Window* w = s.find(h); w && w->owner == NULLHANDLE && w->className == WC_FRAME) {
+                    postClose(*w, e->time);
+                    any = true;
+                }
+            if (!any)
+                post(NULLHANDLE, WM_QUIT, nullptr, nullptr, e->time);
+            break;
+        }
+        case EventKind::Expose:
+            if (Window* top = topLevelForSurface(e->surface); top && top->top->pixels) {
+                const RECTL all { 0, 0, top->cx, top->cy };
+                PresentTopLevel(*top, all);
+            }
+            break;
+        case EventKind::FocusLost:
+            break;
+        }
+    }
+}
+
+// The first window, parents before children, that needs painting.
+Window* findInvalid(Window& w)
+{
+    if (!(w.style & WS_VISIBLE))
+        return nullptr;
+    if (w.invalid)
+        return &w;
+    auto& s = Session::get();
+    for (HWND h : w.children)
+        if (Window* c = s.find(h))
+            if (Window* found = findInvalid(*c))
+                return found;
+    return nullptr;
+}
+
+Window* windowToPaint()
+{
+    auto& s = Session::get();
+    for (HWND h : s.topLevels)
+        if (Window* w = s.find(h); w && w->top && w->top->shown)
+            if (Window* found = findInvalid(*w))
+                return found;
+    return nullptr;
+}
+
+} // namespace
+
+
+} // namespace pm
+
+BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    auto& s = Session::get();
+    if (s.hmq == NULLHANDLE || (hwnd != NULLHANDLE && !s.find(hwnd)))
+        return FALSE;
+    pm::post(hwnd, msg, mp1, mp2, s.backend().now());
+    return TRUE;
+}
+
+MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    Window* w = Session::get().find(hwnd);
+    if (!w)
+        return nullptr;
+    return pm::SendTo(*w, msg, mp1, mp2);
+}
+
+BOOL WinGetMsg(HAB hab, QMSG* qmsg, HWND, ULONG, ULONG)
+{
+    auto& s = Session::get();
+    if (!qmsg || hab == NULLHANDLE || s.hmq == NULLHANDLE) {
+        if (qmsg)
+            *qmsg = QMSG {};
+        return FALSE;
+    }
+    auto& backend = s.backend();
+    for (;;) {
+        pm::pumpBackendEvents();
+        while (!s.posted.empty()) {
+            QMSG q = s.posted.front().qmsg;
+            s.posted.pop_front();
+            if (q.hwnd != NULLHANDLE && !s.find(q.hwnd))
+                continue; // its window is gone
+            *qmsg = q;
+            return q.msg != WM_QUIT;
+        }
+        const pm::Millis now = backend.now();
+        if (Window* w = pm::windowToPaint()) {
+            *qmsg = QMSG {};
+            qmsg->hwnd = w->hwnd;
+            qmsg->msg = WM_PAINT;
+            qmsg->time = static_cast<ULONG>(now);
+            return TRUE;
+        }
+        pm::Timer* due = nullptr;
+        pm::Millis deadline = std::numeric_limits<pm::Millis>::max();
+        for (auto& t : s.timers) {
+            if (t.next <= now && (!due || t.next < due->next))
+                due = &t;
+            deadline = std::min(deadline, t.next);
+        }
+        if (due) {
+            *qmsg = QMSG {};
+            qmsg->hwnd = due->hwnd;
+            qmsg->msg = WM_TIMER;
+            qmsg->mp1 = MPFROMSHORT(static_cast<USHORT>(due->id));
+            qmsg->time = static_cast<ULONG>(now);
+            // Ticks stay on the grid start + n * period however late this one
+            // is handled; ticks missed while busy are not made up.
+            const pm::Millis periods = (now - due->start) / due->period + 1;
+            due->next = due->start + periods * due->period;
+            return TRUE;
+        }
+        if (deadline == std::numeric_limits<pm::Millis>::max())
+            backend.waitForEvent(std::nullopt);
+        else
+            backend.waitForEvent(deadline);
+    }
+}
+
+MRESULT WinDispatchMsg(HAB, QMSG* qmsg)
+{
+    if (!qmsg)
+        return nullptr;
+    Window* w = Session::get().find(qmsg->hwnd);
+    if (!w || !w->proc)
+        return nullptr;
+    pm::TraceMessage(pm::TraceRecord::Kind::Posted, qmsg->hwnd, qmsg->msg, qmsg->mp1, qmsg->mp2);
+    pm::ProcScope scope;
+    return w->proc(qmsg->hwnd, qmsg->msg, qmsg->mp1, qmsg->mp2);
+}
+
+MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM, MPARAM)
+{
+    switch (msg) {
+    case WM_CLOSE:
+        WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+        return nullptr;
+    case WM_PAINT:
+        WinEndPaint(WinBeginPaint(hwnd, NULLHANDLE, nullptr));
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+HMQ WinCreateMsgQueue(HAB hab, LONG)
+{
+    pm::ApiCall api("WinCreateMsgQueue");
+    auto& s = Session::get();
+    if (hab == NULLHANDLE || hab != s.hab)
+        return NULLHANDLE;
+    s.posted.clear();
+    s.hmq = hab | 0x10000;
+    return s.hmq;
+}
+
+BOOL WinDestroyMsgQueue(HMQ hmq)
+{
+    pm::ApiCall api("WinDestroyMsgQueue");
+    auto& s = Session::get();
+    if (hmq == NULLHANDLE || hmq != s.hmq)
+        return FALSE;
+    s.posted.clear();
+    s.timers.clear();
+    s.hmq = NULLHANDLE;
+    return TRUE;
+}
+
+ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG id, ULONG timeoutMs)
+{
+    pm::ApiCall api("WinStartTimer");
+    auto& s = Session::get();
+    if (hab == NULLHANDLE || s.hmq == NULLHANDLE || !s.find(hwnd) || timeoutMs == 0)
+        return 0;
+    const pm::Millis now = s.backend().now();
+    pm::Timer timer { hwnd, id, static_cast<pm::Millis>(timeoutMs), now, now + timeoutMs };
+    for (auto& t : s.timers)
+        if (t.hwnd == hwnd && t.id == id) {
+            t = timer;
+            return id;
+        }
+    s.timers.push_back(timer);
+    return id;
+}
+
+BOOL WinStopTimer(HAB, HWND hwnd, ULONG id)
+{
+    pm::ApiCall api("WinStopTimer");
+    auto& s = Session::get();
+    return std::erase_if(s.timers, [&](const pm::Timer& t) { return t.hwnd == hwnd && t.id == id; }) > 0;
+}

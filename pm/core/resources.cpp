@@ -1,0 +1,83 @@
+// The program's string table and the task list.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "session.h"
+#include "trace.h"
+
+namespace pm {
+namespace {
+
+std::span<const StringResource>& programStrings()
+{
+    static std::span<const StringResource> strings;
+    return strings;
+}
+
+struct SwitchEntry {
+    HSWITCH handle;
+    SWCNTRL data;
+};
+
+std::vector<SwitchEntry>& switchList()
+{
+    static std::vector<SwitchEntry> list;
+    return list;
+}
+
+HSWITCH nextSwitch = 1;
+
+} // namespace
+
+void SetProgramStrings(std::span<const StringResource> strings) { programStrings() = strings; }
+
+std::vector<std::string> SwitchListTitles()
+{
+    // An entry lives as long as its window: the desktop's window list is the
+    // task list, and a destroyed window is no longer in it.
+    auto& list = switchList();
+    std::erase_if(list, [](const SwitchEntry& e) { return !Session::get().find(e.data.hwnd); });
+    std::vector<std::string> titles;
+    for (const auto& e : list)
+        titles.emplace_back(e.data.szSwtitle);
+    return titles;
+}
+
+} // namespace pm
+
+LONG WinLoadString(HAB, HMODULE module, ULONG id, LONG bufferLength, PSZ buffer)
+{
+    pm::ApiCall api("WinLoadString");
+    if (!buffer || bufferLength <= 0)
+        return 0;
+    buffer[0] = '\0';
+    if (module != NULLHANDLE)
+        return 0;
+    for (const auto& s : pm::programStrings()) {
+        if (s.id == id && s.text) {
+            const size_t n = std::min(std::strlen(s.text), static_cast<size_t>(bufferLength - 1));
+            std::memcpy(buffer, s.text, n);
+            buffer[n] = '\0';
+            return static_cast<LONG>(n);
+        }
+    }
+    return 0;
+}
+
+HSWITCH WinAddSwitchEntry(const SWCNTRL* entry)
+{
+    pm::ApiCall api("WinAddSwitchEntry");
+    if (!entry || !pm::Session::get().find(entry->hwnd))
+        return NULLHANDLE;
+    SWCNTRL copy = *entry;
+    copy.szSwtitle[sizeof copy.szSwtitle - 1] = '\0';
+    const HSWITCH h = pm::nextSwitch++;
+    pm::switchList().push_back({ h, copy });
+    return h;
+}
+
+BOOL WinRemoveSwitchEntry(HSWITCH entry)
+{
+    return std::erase_if(pm::switchList(), [entry](const auto& e) { return e.handle == entry; }) > 0;
+}

@@ -1,0 +1,84 @@
+#include "session.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "font.h"
+
+namespace pm {
+namespace {
+
+BackendFactory& nativeFactory()
+{
+    static BackendFactory factory = nullptr;
+    return factory;
+}
+
+} // namespace
+
+Session& Session::get()
+{
+    static Session session;
+    return session;
+}
+
+void Session::installBackend(std::unique_ptr<Backend> b)
+{
+    reset();
+    backend_ = std::move(b);
+}
+
+bool Session::openBackend()
+{
+    if (!backend_)
+        if (auto factory = nativeFactory())
+            backend_ = factory();
+    return backend_ != nullptr;
+}
+
+Backend& Session::backend()
+{
+    if (!backend_) {
+        if (!openBackend()) {
+            std::fprintf(stderr, "zorvik: cannot open the X display %s: set DISPLAY to a running X server\n",
+                std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(DISPLAY is not set)");
+            std::exit(1);
+        }
+    }
+    return *backend_;
+}
+
+Window* Session::find(HWND hwnd)
+{
+    auto it = windows.find(hwnd);
+    return it == windows.end() || !it->second ? nullptr : it->second.get();
+}
+
+void Session::reset()
+{
+    for (auto& [hwnd, w] : windows)
+        if (w && w->top)
+            DestroyTopLevelNative(*w);
+    windows.clear();
+    topLevels.clear();
+    classes.clear();
+    posted.clear();
+    timers.clear();
+    active = focus = capture = NULLHANDLE;
+    hmq = NULLHANDLE;
+    hab = NULLHANDLE;
+}
+
+void UseBackend(std::unique_ptr<Backend> backend) { Session::get().installBackend(std::move(backend)); }
+
+Backend* CurrentBackend()
+{
+    auto& s = Session::get();
+    return s.haveBackend() ? &s.backend() : nullptr;
+}
+
+void SetNativeBackendFactory(BackendFactory factory) { nativeFactory() = factory; }
+
+bool OpenDesktop() { return Session::get().openBackend(); }
+
+} // namespace pm

@@ -1,0 +1,47 @@
+#include "trace.h"
+
+#include <string>
+
+namespace pm {
+namespace {
+
+std::function<void(const TraceRecord&)>& tracer()
+{
+    static std::function<void(const TraceRecord&)> t;
+    return t;
+}
+
+int depth = 0;
+
+} // namespace
+
+void SetTracer(std::function<void(const TraceRecord&)> t) { tracer() = std::move(t); }
+
+ApiCall::ApiCall(std::string_view name)
+{
+    if (depth++ == 0)
+        if (auto& t = tracer()) {
+            TraceRecord r;
+            r.kind = TraceRecord::Kind::Call;
+            r.name = std::string(name);
+            t(r);
+        }
+}
+
+ApiCall::~ApiCall() { --depth; }
+
+ProcScope::ProcScope()
+    : saved_(depth)
+{
+    depth = 0;
+}
+
+ProcScope::~ProcScope() { depth = saved_; }
+
+void TraceMessage(TraceRecord::Kind kind, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (auto& t = tracer())
+        t(TraceRecord { kind, {}, hwnd, msg, mp1, mp2 });
+}
+
+} // namespace pm

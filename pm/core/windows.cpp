@@ -1,0 +1,657 @@
+// The window tree: anchor blocks, classes, creation and destruction, window
+// text, geometry and the frame window. Coordinates are PM's: each window's
+// lower-left corner relative to its parent, y growing upwards; the desktop's
+// origin is the screen's lower-left corner.
+#include <algorithm>
+#include <cstring>
+
+#include "session.h"
+#include "trace.h"
+
+using pm::Session;
+using pm::Window;
+
+namespace pm {
+
+POINTL WindowOriginInTopLevel(const Window& w, Window** top)
+{
+    POINTL origin { 0, 0 };
+    const Window* cur = &w;
+    auto& s = Session::get();
+    while (cur && cur->parent != HWND_DESKTOP) {
+        origin.x += cur->x;
+        origin.y += cur->y;
+        cur = s.find(cur->parent);
+    }
+    if (top)
+        *top = const_cast<Window*>(cur);
+    return origin;
+}
+
+DeviceRect DeviceRectOf(const Window& topLevel)
+{
+    const int screenHeight = Session::get().backend().screenSize().height;
+    return DeviceRect { topLevel.x, screenHeight - (topLevel.y + topLevel.cy), topLevel.cx, topLevel.cy };
+}
+
+MRESULT SendTo(Window& w, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    TraceMessage(TraceRecord::Kind::Sent, w.hwnd, msg, mp1, mp2);
+    ProcScope scope;
+    return w.proc ? w.proc(w.hwnd, msg, mp1, mp2) : nullptr;
+}
+
+LONG FrameBorder(const Window& frame)
+{
+    if (frame.className != WC_FRAME)
+        return 0;
+    return (frame.frameFlags & (FCF_BORDER | FCF_DLGBORDER)) || (frame.style & (FS_BORDER | FS_DLGBORDER)) ? 1 : 0;
+}
+
+namespace {
+
+LONG titleBarHeight(const Window& frame)
+{
+    return (frame.className == WC_FRAME && (frame.frameFlags & FCF_TITLEBAR)) ? WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR)
+                                                                             : 0;
+}
+
+// Places the frame's client inside its border and under its title bar.
+void formatFrame(Window& frame)
+{
+    const LONG b = FrameBorder(frame);
+    const LONG t = titleBarHeight(frame);
+    if (HWND client = WinWindowFromID(frame.hwnd, FID_CLIENT))
+        WinSetWindowPos(client, NULLHANDLE, b, b, std::max<LONG>(0, frame.cx - 2 * b),
+            std::max<LONG>(0, frame.cy - 2 * b - t), SWP_MOVE | SWP_SIZE);
+}
+
+void ensureSurface(Window& w)
+{
+    const int width = std::max<LONG>(1, w.cx);
+    const int height = std::max<LONG>(1, w.cy);
+    auto& top = *w.top;
+    if (top.pixels && cairo_image_surface_get_width(top.pixels.get()) == width
+        && cairo_image_surface_get_height(top.pixels.get()) == height)
+        return;
+    top.pixels.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    // A new surface starts as the window background until it is painted.
+    cairo_t* cr = cairo_create(top.pixels.get());
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+}
+
+std::vector<HWND>& siblingsOf(Window& w)
+{
+    auto& s = Session::get();
+    if (w.parent == HWND_DESKTOP)
+        return s.topLevels;
+    return s.find(w.parent)->children;
+}
+
+void destroyTree(Window& w)
+{
+    auto& s = Session::get();
+    if (w.destroying)
+        return;
+    w.destroying = true;
+    const HWND hwnd = w.hwnd;
+
+    // Windows owned by this one go with it (dialogs owned by a frame).
+    std::vector<HWND> owned;
+    for (auto& [h, other] : s.windows)
+        if (other && other->owner == hwnd && other->parent == HWND_DESKTOP && !other->destroying)
+            owned.push_back(h);
+    for (HWND h : owned)
+        if (Window* o = s.find(h))
+            destroyTree(*o);
+
+    SendTo(w, WM_DESTROY, nullptr, nullptr);
+    for (HWND child : std::vector<HWND>(w.children))
+        if (Window* c = s.find(child))
+            destroyTree(*c);
+
+    std::erase_if(s.timers, [hwnd](const Timer& t) { return t.hwnd == hwnd; });
+    std::erase_if(s.posted, [hwnd](const PostedMsg& p) { return p.qmsg.hwnd == hwnd; });
+    if (s.active == hwnd)
+        s.active = NULLHANDLE;
+    if (s.focus == hwnd)
+        s.focus = NULLHANDLE;
+    if (s.capture == hwnd)
+        s.capture = NULLHANDLE;
+    if (w.top)
+        DestroyTopLevelNative(w);
+    if (Window* parent = w.parent == HWND_DESKTOP ? nullptr : s.find(w.parent))
+        std::erase(parent->children, hwnd);
+    else if (w.parent == HWND_DESKTOP)
+        std::erase(s.topLevels, hwnd);
+    s.windows.erase(hwnd);
+}
+
+} // namespace
+
+void DestroyTopLevelNative(Window& w)
+{
+    if (w.top && w.top->native != 0) {
+        auto& s = Session::get();
+        if (s.haveBackend())
+            s.backend().destroySurface(w.top->native);
+        w.top->native = 0;
+        w.top->shown = false;
+    }
+}
+
+void ShowTopLevel(Window& w, bool show)
+{
+    auto& backend = Session::get().backend();
+    if (show) {
+        ensureSurface(w);
+        if (w.top->native == 0) {
+            SurfaceSpec spec;
+            spec.rect = DeviceRectOf(w);
+            spec.rect.width = std::max(1, spec.rect.width);
+            spec.rect.height = std::max(1, spec.rect.height);
+            spec.title = w.text;
+            spec.role = w.owner != NULLHANDLE ? SurfaceRole::Dialog : SurfaceRole::Frame;
+            if (Window* owner = Session::get().find(w.owner)) {
+                Window* ownerTop = nullptr;
+                WindowOriginInTopLevel(*owner, &ownerTop);
+                if (ownerTop && ownerTop->top)
+                    spec.transientFor = ownerTop->top->native;
+            }
+            w.top->native = backend.createSurface(spec);
+        }
+        if (!w.top->shown) {
+            w.top->shown = true;
+            backend.showSurface(w.top->native, true);
+            Invalidate(w, nullptr, true);
+        }
+    } else if (w.top->native != 0 && w.top->shown) {
+        w.top->shown = false;
+        backend.showSurface(w.top->native, false);
+    }
+}
+
+void Invalidate(Window& w, const RECTL* rect, bool children)
+{
+    RECTL r = rect ? *rect : RECTL { 0, 0, w.cx, w.cy };
+    r.xLeft = std::max<LONG>(r.xLeft, 0);
+    r.yBottom = std::max<LONG>(r.yBottom, 0);
+    r.xRight = std::min<LONG>(r.xRight, w.cx);
+    r.yTop = std::min<LONG>(r.yTop, w.cy);
+    if (r.xRight > r.xLeft && r.yTop > r.yBottom) {
+        if (w.invalid) {
+            w.invalid->xLeft = std::min(w.invalid->xLeft, r.xLeft);
+            w.invalid->yBottom = std::min(w.invalid->yBottom, r.yBottom);
+            w.invalid->xRight = std::max(w.invalid->xRight, r.xRight);
+            w.invalid->yTop = std::max(w.invalid->yTop, r.yTop);
+        } else {
+            w.invalid = r;
+        }
+    }
+    if (!children)
+        return;
+    auto& s = Session::get();
+    for (HWND child : w.children) {
+        Window* c = s.find(child);
+        if (!c || !(c->style & WS_VISIBLE))
+            continue;
+        RECTL cr { r.xLeft - c->x, r.yBottom - c->y, r.xRight - c->x, r.yTop - c->y };
+        Invalidate(*c, &cr, true);
+    }
+}
+
+MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_PAINT: {
+        HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
+        Window* w = Session::get().find(hwnd);
+        if (w && FrameBorder(*w) > 0) {
+            // The thin border: one pel of the window-frame colour all round.
+            const LONG b = FrameBorder(*w);
+            const RECTL edges[] = {
+                { 0, 0, w->cx, b },
+                { 0, w->cy - b, w->cx, w->cy },
+                { 0, 0, b, w->cy },
+                { w->cx - b, 0, w->cx, w->cy },
+            };
+            for (const auto& e : edges)
+                WinFillRect(hps, &e, CLR_DARKGRAY);
+        }
+        WinEndPaint(hps);
+        return nullptr;
+    }
+    default:
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+} // namespace pm
+
+// ------------------------------------------------------------- anchor block
+HAB WinInitialize(ULONG)
+{
+    pm::ApiCall api("WinInitialize");
+    auto& s = Session::get();
+    s.backend(); // the desktop must be there before anything is created
+    s.hab = s.nextAnchor++;
+    return s.hab;
+}
+
+BOOL WinTerminate(HAB hab)
+{
+    pm::ApiCall api("WinTerminate");
+    auto& s = Session::get();
+    if (hab == NULLHANDLE || hab != s.hab)
+        return FALSE;
+    // Whatever the program left behind goes with its anchor block.
+    for (HWND h : std::vector<HWND>(s.topLevels))
+        WinDestroyWindow(h);
+    s.classes.clear();
+    s.timers.clear();
+    s.posted.clear();
+    s.hmq = NULLHANDLE;
+    s.hab = NULLHANDLE;
+    return TRUE;
+}
+
+BOOL WinRegisterClass(HAB, PCSZ className, PFNWP proc, ULONG classStyle, ULONG windowWords)
+{
+    pm::ApiCall api("WinRegisterClass");
+    if (!className || !proc)
+        return FALSE;
+    Session::get().classes[className] = pm::WindowClass { className, proc, classStyle, windowWords };
+    return TRUE;
+}
+
+HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ text, ULONG style, LONG x, LONG y, LONG cx, LONG cy,
+    HWND owner, HWND insertBehind, ULONG id, PVOID ctlData, PVOID)
+{
+    auto& s = Session::get();
+    if (!className || s.hab == NULLHANDLE)
+        return NULLHANDLE;
+    Window* parentWindow = parent == HWND_DESKTOP ? nullptr : s.find(parent);
+    if (parent != HWND_DESKTOP && !parentWindow)
+        return NULLHANDLE;
+
+    auto w = std::make_unique<Window>();
+    w->hwnd = s.newHandle();
+    w->parent = parent;
+    w->owner = owner;
+    w->className = className;
+    if (w->className == WC_FRAME) {
+        w->proc = pm::FrameWndProc;
+    } else if (auto it = s.classes.find(className); it != s.classes.end()) {
+        w->proc = it->second.proc;
+        w->words.resize(std::max<size_t>(1, it->second.windowWords / 4 + 1));
+    } else {
+        return NULLHANDLE;
+    }
+    if (w->words.empty())
+        w->words.resize(1);
+    w->style = style & ~WS_VISIBLE;
+    w->id = id;
+    w->x = x;
+    w->y = y;
+    w->cx = std::max<LONG>(0, cx);
+    w->cy = std::max<LONG>(0, cy);
+    w->text = text ? text : "";
+    if (parent == HWND_DESKTOP)
+        w->top = std::make_unique<pm::TopLevel>();
+    const HWND hwnd = w->hwnd;
+    Window& ref = *w;
+    s.windows.emplace(hwnd, std::move(w));
+    auto& siblings = parent == HWND_DESKTOP ? s.topLevels : parentWindow->children;
+    if (insertBehind == HWND_BOTTOM)
+        siblings.insert(siblings.begin(), hwnd);
+    else
+        siblings.push_back(hwnd);
+
+    if (pm::SendTo(ref, WM_CREATE, ctlData, nullptr) != nullptr) {
+        WinDestroyWindow(hwnd); // the procedure refused creation
+        return NULLHANDLE;
+    }
+    if ((style & WS_VISIBLE) && s.find(hwnd))
+        WinShowWindow(hwnd, TRUE);
+    return s.find(hwnd) ? hwnd : NULLHANDLE;
+}
+
+HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* frameFlags, PCSZ clientClass, PCSZ title,
+    ULONG clientStyle, HMODULE, ULONG resourceId, HWND* clientOut)
+{
+    pm::ApiCall api("WinCreateStdWindow");
+    auto& s = Session::get();
+    const HWND frame = WinCreateWindow(parent, WC_FRAME, "", frameStyle & ~WS_VISIBLE, 0, 0, 0, 0, NULLHANDLE,
+        HWND_TOP, resourceId, nullptr, nullptr);
+    if (frame == NULLHANDLE)
+        return NULLHANDLE;
+    s.find(frame)->frameFlags = frameFlags ? *frameFlags : 0;
+    HWND client = NULLHANDLE;
+    if (clientClass && *clientClass) {
+        const LONG b = pm::FrameBorder(*s.find(frame));
+        client = WinCreateWindow(frame, clientClass, "", clientStyle | WS_VISIBLE, b, b, 0, 0, frame, HWND_TOP,
+            FID_CLIENT, nullptr, nullptr);
+    }
+    if (clientOut)
+        *clientOut = client;
+    if (!s.find(frame))
+        return NULLHANDLE;
+    if (title)
+        WinSetWindowText(frame, title);
+    if (frameStyle & WS_VISIBLE)
+        WinShowWindow(frame, TRUE);
+    return frame;
+}
+
+BOOL WinDestroyWindow(HWND hwnd)
+{
+    pm::ApiCall api("WinDestroyWindow");
+    Window* w = Session::get().find(hwnd);
+    if (!w)
+        return FALSE;
+    pm::destroyTree(*w);
+    return TRUE;
+}
+
+BOOL WinIsWindow(HAB, HWND hwnd) { return Session::get().find(hwnd) && !Session::get().find(hwnd)->destroying; }
+
+HWND WinQueryWindow(HWND hwnd, LONG cmd)
+{
+    pm::ApiCall api("WinQueryWindow");
+    auto& s = Session::get();
+    Window* w = s.find(hwnd);
+    if (!w)
+        return NULLHANDLE;
+    switch (cmd) {
+    case QW_PARENT:
+        return w->parent;
+    case QW_OWNER:
+        return w->owner;
+    case QW_TOP:
+        return w->children.empty() ? NULLHANDLE : w->children.back();
+    case QW_BOTTOM:
+        return w->children.empty() ? NULLHANDLE : w->children.front();
+    case QW_NEXT:
+    case QW_PREV: {
+        auto& sib = pm::siblingsOf(*w);
+        auto it = std::find(sib.begin(), sib.end(), hwnd);
+        if (cmd == QW_NEXT) // next lower in z-order
+            return it == sib.begin() ? NULLHANDLE : *(it - 1);
+        return it + 1 == sib.end() ? NULLHANDLE : *(it + 1);
+    }
+    default:
+        return NULLHANDLE;
+    }
+}
+
+HWND WinWindowFromID(HWND parent, ULONG id)
+{
+    auto& s = Session::get();
+    const std::vector<HWND>* children = parent == HWND_DESKTOP ? &s.topLevels : nullptr;
+    if (!children) {
+        Window* p = s.find(parent);
+        if (!p)
+            return NULLHANDLE;
+        children = &p->children;
+    }
+    for (HWND h : *children)
+        if (Window* c = s.find(h); c && c->id == id)
+            return h;
+    return NULLHANDLE;
+}
+
+BOOL WinSetWindowText(HWND hwnd, PCSZ text)
+{
+    pm::ApiCall api("WinSetWindowText");
+    auto& s = Session::get();
+    Window* w = s.find(hwnd);
+    if (!w)
+        return FALSE;
+    w->text = text ? text : "";
+    if (w->top && w->top->native)
+        s.backend().setSurfaceTitle(w->top->native, w->text);
+    pm::Invalidate(*w, nullptr, false);
+    return TRUE;
+}
+
+LONG WinQueryWindowText(HWND hwnd, LONG bufferLength, PCHAR buffer)
+{
+    Window* w = Session::get().find(hwnd);
+    if (!buffer || bufferLength <= 0)
+        return 0;
+    if (!w) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    const size_t n = std::min<size_t>(w->text.size(), static_cast<size_t>(bufferLength - 1));
+    std::memcpy(buffer, w->text.data(), n);
+    buffer[n] = '\0';
+    return static_cast<LONG>(n);
+}
+
+BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect)
+{
+    pm::ApiCall api("WinQueryWindowRect");
+    Window* w = Session::get().find(hwnd);
+    if (!w || !rect)
+        return FALSE;
+    *rect = RECTL { 0, 0, w->cx, w->cy };
+    return TRUE;
+}
+
+BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags)
+{
+    pm::ApiCall api("WinSetWindowPos");
+    auto& s = Session::get();
+    Window* w = s.find(hwnd);
+    if (!w)
+        return FALSE;
+    const LONG oldCx = w->cx;
+    const LONG oldCy = w->cy;
+    const bool moved = (flags & SWP_MOVE) && (x != w->x || y != w->y);
+    if (flags & SWP_MOVE) {
+        w->x = x;
+        w->y = y;
+    }
+    if (flags & SWP_SIZE) {
+        w->cx = std::max<LONG>(0, cx);
+        w->cy = std::max<LONG>(0, cy);
+    }
+    const bool sized = w->cx != oldCx || w->cy != oldCy;
+    if ((flags & SWP_ZORDER) && (insertBehind == HWND_TOP || insertBehind == HWND_BOTTOM)) {
+        auto& sib = pm::siblingsOf(*w);
+        std::erase(sib, hwnd);
+        if (insertBehind == HWND_TOP)
+            sib.push_back(hwnd);
+        else
+            sib.insert(sib.begin(), hwnd);
+        if (w->top && w->top->native && insertBehind == HWND_TOP)
+            s.backend().raiseSurface(w->top->native);
+    }
+    if (w->top) {
+        if (sized) {
+            pm::ensureSurface(*w);
+            pm::Invalidate(*w, nullptr, true);
+        }
+        if ((moved || sized) && w->top->native) {
+            pm::DeviceRect r = pm::DeviceRectOf(*w);
+            r.width = std::max(1, r.width);
+            r.height = std::max(1, r.height);
+            s.backend().setSurfaceRect(w->top->native, r);
+        }
+    } else if (moved || sized) {
+        if (Window* parent = s.find(w->parent))
+            pm::Invalidate(*parent, nullptr, true);
+    }
+    if (sized) {
+        pm::SendTo(*w, WM_SIZE, MPFROM2SHORT(static_cast<USHORT>(oldCx), static_cast<USHORT>(oldCy)),
+            MPFROM2SHORT(static_cast<USHORT>(w->cx), static_cast<USHORT>(w->cy)));
+        if ((w = s.find(hwnd)) && w->className == WC_FRAME)
+            pm::formatFrame(*w);
+    }
+    if (!(w = s.find(hwnd)))
+        return FALSE;
+    if (flags & SWP_SHOW)
+        WinShowWindow(hwnd, TRUE);
+    if (flags & SWP_HIDE)
+        WinShowWindow(hwnd, FALSE);
+    if (flags & SWP_ACTIVATE)
+        WinSetActiveWindow(HWND_DESKTOP, hwnd);
+    return TRUE;
+}
+
+BOOL WinShowWindow(HWND hwnd, BOOL show)
+{
+    auto& s = Session::get();
+    Window* w = s.find(hwnd);
+    if (!w)
+        return FALSE;
+    const bool was = (w->style & WS_VISIBLE) != 0;
+    if (show)
+        w->style |= WS_VISIBLE;
+    else
+        w->style &= ~WS_VISIBLE;
+    if (w->top) {
+        pm::ShowTopLevel(*w, show != FALSE);
+    } else if (was != (show != FALSE)) {
+        if (show)
+            pm::Invalidate(*w, nullptr, true);
+        else if (Window* parent = s.find(w->parent))
+            pm::Invalidate(*parent, nullptr, true);
+    }
+    return TRUE;
+}
+
+BOOL WinIsWindowVisible(HWND hwnd)
+{
+    auto& s = Session::get();
+    for (Window* w = s.find(hwnd); w; w = s.find(w->parent)) {
+        if (!(w->style & WS_VISIBLE))
+            return FALSE;
+        if (w->parent == HWND_DESKTOP)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL WinMapWindowPoints(HWND from, HWND to, POINTL* points, LONG count)
+{
+    pm::ApiCall api("WinMapWindowPoints");
+    auto& s = Session::get();
+    auto originOnDesktop = [&](HWND h, POINTL& out) {
+        out = { 0, 0 };
+        if (h == HWND_DESKTOP)
+            return true;
+        Window* w = s.find(h);
+        if (!w)
+            return false;
+        Window* top = nullptr;
+        out = pm::WindowOriginInTopLevel(*w, &top);
+        out.x += top->x;
+        out.y += top->y;
+        return true;
+    };
+    POINTL a {};
+    POINTL b {};
+    if (!points || count < 0 || !originOnDesktop(from, a) || !originOnDesktop(to, b))
+        return FALSE;
+    for (LONG i = 0; i < count; ++i) {
+        points[i].x += a.x - b.x;
+        points[i].y += a.y - b.y;
+    }
+    return TRUE;
+}
+
+BOOL WinCalcFrameRect(HWND frame, RECTL* rect, BOOL frameToClient)
+{
+    pm::ApiCall api("WinCalcFrameRect");
+    Window* w = Session::get().find(frame);
+    if (!w || !rect)
+        return FALSE;
+    const LONG b = pm::FrameBorder(*w);
+    const LONG t = pm::titleBarHeight(*w);
+    const LONG sign = frameToClient ? -1 : 1;
+    rect->xLeft -= sign * b;
+    rect->yBottom -= sign * b;
+    rect->xRight += sign * b;
+    rect->yTop += sign * (b + t);
+    return TRUE;
+}
+
+LONG WinQuerySysValue(HWND, LONG index)
+{
+    pm::ApiCall api("WinQuerySysValue");
+    auto& s = Session::get();
+    switch (index) {
+    case SV_CXSCREEN:
+        return s.backend().screenSize().width;
+    case SV_CYSCREEN:
+        return s.backend().screenSize().height;
+    case SV_CXBORDER:
+    case SV_CYBORDER:
+        return 1;
+    case SV_CYTITLEBAR:
+        return 18;
+    default:
+        return 0;
+    }
+}
+
+BOOL WinSetActiveWindow(HWND, HWND hwnd)
+{
+    pm::ApiCall api("WinSetActiveWindow");
+    auto& s = Session::get();
+    Window* w = s.find(hwnd);
+    if (!w)
+        return FALSE;
+    Window* top = nullptr;
+    pm::WindowOriginInTopLevel(*w, &top);
+    if (!top)
+        return FALSE;
+    s.active = top->hwnd;
+    std::erase(s.topLevels, top->hwnd);
+    s.topLevels.push_back(top->hwnd);
+    if (top->top && top->top->native)
+        s.backend().raiseSurface(top->top->native);
+    return TRUE;
+}
+
+HWND WinQueryActiveWindow(HWND) { return Session::get().active; }
+
+BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL includeChildren)
+{
+    Window* w = Session::get().find(hwnd);
+    if (!w)
+        return FALSE;
+    pm::Invalidate(*w, rect, includeChildren != FALSE);
+    return TRUE;
+}
+
+BOOL WinQueryPointerPos(HWND, POINTL* point)
+{
+    if (!point)
+        return FALSE;
+    auto& b = Session::get().backend();
+    const pm::DevicePoint p = b.pointerPosition();
+    *point = POINTL { p.x, b.screenSize().height - 1 - p.y };
+    return TRUE;
+}
+
+ULONG WinQueryWindowULong(HWND hwnd, LONG index)
+{
+    Window* w = Session::get().find(hwnd);
+    if (!w || index < 0 || static_cast<size_t>(index / 4) >= w->words.size())
+        return 0;
+    return w->words[static_cast<size_t>(index / 4)];
+}
+
+BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG value)
+{
+    Window* w = Session::get().find(hwnd);
+    if (!w || index < 0 || static_cast<size_t>(index / 4) >= w->words.size())
+        return FALSE;
+    w->words[static_cast<size_t>(index / 4)] = value;
+    return TRUE;
+}

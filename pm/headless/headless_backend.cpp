@@ -1,0 +1,336 @@
+// The headless desktop (see pm/headless.h). Time moves only when a test lets
+// it: waitForEvent spends the test's time budget up to the next deadline, and
+// with no budget left asks the idle hook what happens next.
+#include "pm/headless.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+namespace pm::headless {
+namespace {
+
+constexpr std::uint32_t kDesktopColor = 0xFF3A6EA5;
+
+} // namespace
+
+HeadlessBackend::HeadlessBackend(DeviceSize screen, double dpi)
+    : screen_(screen)
+    , dpi_(dpi)
+{
+    // A Sunday afternoon in daylight time, unless a test says otherwise.
+    wallStart_ = DATETIME { 14, 30, 5, 0, 4, 4, 1993, 0, 0 };
+}
+
+SurfaceId HeadlessBackend::createSurface(const SurfaceSpec& spec)
+{
+    const SurfaceId id = nextId_++;
+    SurfaceState state;
+    state.spec = spec;
+    state.pixels.assign(static_cast<size_t>(std::max(1, spec.rect.width)) * std::max(1, spec.rect.height),
+        0xFFFFFFFF);
+    surfaces_.emplace(id, std::move(state));
+    return id;
+}
+
+void HeadlessBackend::destroySurface(SurfaceId id)
+{
+    surfaces_.erase(id);
+    std::erase(stacking_, id);
+    if (grab_ == id)
+        grab_.reset();
+}
+
+void HeadlessBackend::setSurfaceRect(SurfaceId id, DeviceRect rect)
+{
+    auto it = surfaces_.find(id);
+    if (it == surfaces_.end())
+        return;
+    auto& s = it->second;
+    const int oldW = std::max(1, s.spec.rect.width);
+    const int oldH = std::max(1, s.spec.rect.height);
+    const int newW = std::max(1, rect.width);
+    const int newH = std::max(1, rect.height);
+    if (oldW != newW || oldH != newH) {
+        std::vector<std::uint32_t> pixels(static_cast<size_t>(newW) * newH, 0xFFFFFFFF);
+        for (int y = 0; y < std::min(oldH, newH); ++y)
+            std::memcpy(&pixels[static_cast<size_t>(y) * newW], &s.pixels[static_cast<size_t>(y) * oldW],
+                sizeof(std::uint32_t) * std::min(oldW, newW));
+        s.pixels = std::move(pixels);
+    }
+    s.spec.rect = rect;
+}
+
+void HeadlessBackend::setSurfaceTitle(SurfaceId id, std::string_view title)
+{
+    if (auto it = surfaces_.find(id); it != surfaces_.end())
+        it->second.spec.title = std::string(title);
+}
+
+void HeadlessBackend::showSurface(SurfaceId id, bool visible)
+{
+    auto it = surfaces_.find(id);
+    if (it == surfaces_.end())
+        return;
+    it->second.visible = visible;
+    std::erase(stacking_, id);
+    if (visible)
+        stacking_.push_back(id);
+}
+
+void HeadlessBackend::raiseSurface(SurfaceId id)
+{
+    if (std::find(stacking_.begin(), stacking_.end(), id) != stacking_.end()) {
+        std::erase(stacking_, id);
+        stacking_.push_back(id);
+    }
+}
+
+void HeadlessBackend::present(SurfaceId id, const PixelView& view, DeviceRect damage)
+{
+    auto it = surfaces_.find(id);
+    if (it == surfaces_.end() || !view.data)
+        return;
+    auto& s = it->second;
+    const int w = std::max(1, s.spec.rect.width);
+    const int h = std::max(1, s.spec.rect.height);
+    const int x0 = std::max(0, damage.x);
+    const int y0 = std::max(0, damage.y);
+    const int x1 = std::min({ damage.x + damage.width, w, view.width });
+    const int y1 = std::min({ damage.y + damage.height, h, view.height });
+    for (int y = y0; y < y1; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(view.data + static_cast<size_t>(y) * view.stride);
+        std::copy(row + x0, row + std::max(x0, x1), &s.pixels[static_cast<size_t>(y) * w + x0]);
+    }
+    ++s.presents;
+}
+
+bool HeadlessBackend::grabInput(SurfaceId id)
+{
+    if (!surfaces_.contains(id))
+        return false;
+    grab_ = id;
+    return true;
+}
+
+void HeadlessBackend::releaseInput() { grab_.reset(); }
+
+std::optional<Event> HeadlessBackend::nextEvent()
+{
+    if (events_.empty())
+        return std::nullopt;
+    Event e = std::move(events_.front());
+    events_.pop_front();
+    return e;
+}
+
+void HeadlessBackend::waitForEvent(std::optional<Millis> deadline)
+{
+    ++wakeUps_;
+    if (!events_.empty())
+        return;
+    if (budget_ > 0) {
+        const Millis step = deadline ? std::clamp<Millis>(*deadline - now_, 0, budget_) : budget_;
+        now_ += step;
+        budget_ -= step;
+        return;
+    }
+    const auto before = std::make_tuple(events_.size(), budget_, now_);
+    if (idle_)
+        idle_(*this);
+    if (std::make_tuple(events_.size(), budget_, now_) == before)
+        throw std::runtime_error("headless desktop: the program waits and nothing more is going to happen");
+}
+
+std::optional<DATETIME> HeadlessBackend::wallClock() const
+{
+    tm start {};
+    start.tm_year = wallStart_.year - 1900;
+    start.tm_mon = wallStart_.month - 1;
+    start.tm_mday = wallStart_.day;
+    start.tm_hour = wallStart_.hours;
+    start.tm_min = wallStart_.minutes;
+    start.tm_sec = wallStart_.seconds;
+    const time_t t = timegm(&start) + static_cast<time_t>(now_ / 1000);
+    tm now {};
+    gmtime_r(&t, &now);
+    DATETIME dt {};
+    dt.hours = static_cast<UCHAR>(now.tm_hour);
+    dt.minutes = static_cast<UCHAR>(now.tm_min);
+    dt.seconds = static_cast<UCHAR>(now.tm_sec);
+    dt.hundredths = static_cast<UCHAR>((now_ % 1000) / 10);
+    dt.day = static_cast<UCHAR>(now.tm_mday);
+    dt.month = static_cast<UCHAR>(now.tm_mon + 1);
+    dt.year = static_cast<USHORT>(now.tm_year + 1900);
+    dt.timezone = wallStart_.timezone;
+    dt.weekday = static_cast<UCHAR>(now.tm_wday);
+    return dt;
+}
+
+void HeadlessBackend::inject(Event e)
+{
+    e.time = now_;
+    events_.push_back(std::move(e));
+}
+
+std::optional<SurfaceId> HeadlessBackend::surfaceAt(DevicePoint p) const
+{
+    for (auto it = stacking_.rbegin(); it != stacking_.rend(); ++it) {
+        const auto& r = surfaces_.at(*it).spec.rect;
+        if (p.x >= r.x && p.x < r.x + std::max(1, r.width) && p.y >= r.y && p.y < r.y + std::max(1, r.height))
+            return *it;
+    }
+    return std::nullopt;
+}
+
+void HeadlessBackend::movePointer(DevicePoint p)
+{
+    pointer_ = p;
+    const auto target = grab_ ? grab_ : surfaceAt(p);
+    if (!target)
+        return;
+    const auto& r = surfaces_.at(*target).spec.rect;
+    Event e;
+    e.kind = EventKind::Motion;
+    e.surface = *target;
+    e.position = { p.x - r.x, p.y - r.y };
+    e.rootPosition = p;
+    inject(std::move(e));
+}
+
+void HeadlessBackend::pressButton(int button, DevicePoint p)
+{
+    pointer_ = p;
+    const auto target = grab_ ? grab_ : surfaceAt(p);
+    if (!target)
+        return;
+    const auto& r = surfaces_.at(*target).spec.rect;
+    Event e;
+    e.kind = EventKind::ButtonDown;
+    e.surface = *target;
+    e.button = button;
+    e.position = { p.x - r.x, p.y - r.y };
+    e.rootPosition = p;
+    inject(std::move(e));
+}
+
+void HeadlessBackend::releaseButton(int button, DevicePoint p)
+{
+    pointer_ = p;
+    const auto target = grab_ ? grab_ : surfaceAt(p);
+    if (!target)
+        return;
+    const auto& r = surfaces_.at(*target).spec.rect;
+    Event e;
+    e.kind = EventKind::ButtonUp;
+    e.surface = *target;
+    e.button = button;
+    e.position = { p.x - r.x, p.y - r.y };
+    e.rootPosition = p;
+    inject(std::move(e));
+}
+
+void HeadlessBackend::click(int button, DevicePoint p)
+{
+    pressButton(button, p);
+    releaseButton(button, p);
+}
+
+void HeadlessBackend::key(USHORT virtualKey, std::string text, USHORT modifiers)
+{
+    Event e;
+    e.kind = EventKind::Key;
+    e.surface = grab_ ? *grab_ : (stacking_.empty() ? 0 : stacking_.back());
+    e.virtualKey = virtualKey;
+    e.text = std::move(text);
+    e.modifiers = modifiers;
+    inject(e);
+    e.keyUp = true;
+    e.text.clear();
+    inject(std::move(e));
+}
+
+void HeadlessBackend::typeText(const std::string& utf8)
+{
+    Event e;
+    e.kind = EventKind::Key;
+    e.surface = grab_ ? *grab_ : (stacking_.empty() ? 0 : stacking_.back());
+    e.text = utf8;
+    inject(std::move(e));
+}
+
+void HeadlessBackend::requestClose(SurfaceId id)
+{
+    Event e;
+    e.kind = EventKind::CloseRequest;
+    e.surface = id;
+    inject(std::move(e));
+}
+
+void HeadlessBackend::quit()
+{
+    Event e;
+    e.kind = EventKind::Quit;
+    inject(std::move(e));
+}
+
+void HeadlessBackend::loseGrab()
+{
+    if (!grab_)
+        return;
+    Event e;
+    e.kind = EventKind::FocusLost;
+    e.surface = *grab_;
+    grab_.reset();
+    inject(std::move(e));
+}
+
+const SurfaceState* HeadlessBackend::surface(SurfaceId id) const
+{
+    auto it = surfaces_.find(id);
+    return it == surfaces_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::uint32_t> HeadlessBackend::composite() const
+{
+    std::vector<std::uint32_t> screen(static_cast<size_t>(screen_.width) * screen_.height, kDesktopColor);
+    for (SurfaceId id : stacking_) {
+        const auto& s = surfaces_.at(id);
+        const auto& r = s.spec.rect;
+        const int w = std::max(1, r.width);
+        const int h = std::max(1, r.height);
+        for (int y = 0; y < h; ++y) {
+            const int sy = r.y + y;
+            if (sy < 0 || sy >= screen_.height)
+                continue;
+            for (int x = 0; x < w; ++x) {
+                const int sx = r.x + x;
+                if (sx >= 0 && sx < screen_.width)
+                    screen[static_cast<size_t>(sy) * screen_.width + sx] = s.pixels[static_cast<size_t>(y) * w + x];
+            }
+        }
+    }
+    return screen;
+}
+
+std::uint32_t HeadlessBackend::pixelAt(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= screen_.width || y >= screen_.height)
+        return 0;
+    return composite()[static_cast<size_t>(y) * screen_.width + x];
+}
+
+bool HeadlessBackend::writePng(const std::string& path) const
+{
+    std::vector<std::uint32_t> pixels = composite();
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+        CAIRO_FORMAT_ARGB32, screen_.width, screen_.height, screen_.width * 4);
+    const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+} // namespace pm::headless

@@ -1,0 +1,138 @@
+// The narrow interface between the window manager core and a native desktop.
+//
+// A backend opens and closes top-level surfaces, shows the pixels that the core
+// has drawn into them, reports input and the screen, and waits for an event or a
+// deadline. It knows nothing of windows, messages or PM coordinates: all
+// geometry here is in device pixels, origin at the top-left of the screen,
+// y growing downwards. The core converts to PM's bottom-up coordinates.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pm/pm.h"
+
+namespace pm {
+
+struct DevicePoint {
+    int x = 0;
+    int y = 0;
+};
+
+struct DeviceSize {
+    int width = 0;
+    int height = 0;
+};
+
+struct DeviceRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool empty() const { return width <= 0 || height <= 0; }
+    friend bool operator==(const DeviceRect&, const DeviceRect&) = default;
+};
+
+using SurfaceId = std::uint32_t;
+using Millis = std::int64_t; // monotonic milliseconds, the backend's own epoch
+
+// Pixels of one top-level window: 32-bit premultiplied ARGB in native byte
+// order (cairo's ARGB32 / X's 24-bit TrueColor layout), rows top-down.
+struct PixelView {
+    const std::uint8_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+};
+
+enum class SurfaceRole {
+    Frame,   // an application frame: listed in the task list, managed by the window manager
+    Dialog,  // a modal dialog: managed, transient for its owner, not in the task list
+    Overlay, // an unmanaged helper such as a tracking outline: never focused or listed
+};
+
+struct SurfaceSpec {
+    DeviceRect rect;
+    std::string title;
+    SurfaceRole role = SurfaceRole::Frame;
+    SurfaceId transientFor = 0;
+};
+
+enum class EventKind {
+    ButtonDown,
+    ButtonUp,
+    Motion,
+    Key,
+    CloseRequest, // the desktop asks the window to close (WM_DELETE_WINDOW)
+    Expose,       // pixels of the surface were lost: present `damage` again
+    Quit,         // the session ends: the display went away or a signal arrived
+    FocusLost,    // the surface lost the input focus or a grab
+};
+
+struct Event {
+    EventKind kind = EventKind::Motion;
+    SurfaceId surface = 0;
+    DevicePoint position;     // pointer position relative to the surface
+    DevicePoint rootPosition; // pointer position on the screen
+    int button = 0;           // 1 left, 2 right, 3 middle: PM's numbering
+    USHORT virtualKey = 0;    // VK_* or 0
+    std::string text;         // UTF-8 text typed, if any
+    USHORT modifiers = 0;     // KC_SHIFT | KC_CTRL | KC_ALT
+    bool keyUp = false;
+    DeviceRect damage;
+    Millis time = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual DeviceSize screenSize() const = 0;
+    // Dots per inch for text; 96 when the desktop says nothing.
+    virtual double dpi() const = 0;
+
+    virtual SurfaceId createSurface(const SurfaceSpec& spec) = 0;
+    virtual void destroySurface(SurfaceId id) = 0;
+    virtual void setSurfaceRect(SurfaceId id, DeviceRect rect) = 0;
+    virtual void setSurfaceTitle(SurfaceId id, std::string_view title) = 0;
+    virtual void showSurface(SurfaceId id, bool visible) = 0;
+    virtual void raiseSurface(SurfaceId id) = 0;
+    // Copies the damaged part of the surface's pixels to the screen.
+    virtual void present(SurfaceId id, const PixelView& pixels, DeviceRect damage) = 0;
+
+    // Grabs pointer and keyboard for the surface until released; false when
+    // the desktop refuses.
+    virtual bool grabInput(SurfaceId id) = 0;
+    virtual void releaseInput() = 0;
+
+    virtual DevicePoint pointerPosition() const = 0;
+
+    // The next pending event, without waiting.
+    virtual std::optional<Event> nextEvent() = 0;
+    // Sleeps until an event is pending or the monotonic clock reaches the
+    // deadline (no deadline: until an event).
+    virtual void waitForEvent(std::optional<Millis> deadline) = 0;
+    virtual Millis now() const = 0;
+
+    // The local wall clock when the backend owns time (the headless desktop);
+    // nullopt means the system's clock.
+    virtual std::optional<DATETIME> wallClock() const { return std::nullopt; }
+};
+
+// Installs the backend that the next WinInitialize uses, replacing any earlier
+// one. Without one, WinInitialize opens the native desktop.
+void UseBackend(std::unique_ptr<Backend> backend);
+Backend* CurrentBackend();
+
+using BackendFactory = std::unique_ptr<Backend> (*)();
+void SetNativeBackendFactory(BackendFactory factory);
+// Opens the native desktop unless a backend is installed; false when it
+// cannot be opened.
+bool OpenDesktop();
+
+} // namespace pm

@@ -1,0 +1,107 @@
+// The headless desktop: a virtual screen that keeps every surface's pixels,
+// owns virtual time (so timers fire only when a test lets time pass and no
+// test sleeps), takes injected mouse and keyboard input and writes PNG
+// screenshots. It is a real backend: the whole program runs on it unchanged.
+//
+// When the program has nothing to do it asks its idle hook what happens next;
+// a test drives the program from that hook.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pm/backend.h"
+
+namespace pm::headless {
+
+struct SurfaceState {
+    SurfaceSpec spec;
+    bool visible = false;
+    std::vector<std::uint32_t> pixels; // ARGB, rows top-down, spec.rect size
+    int presents = 0;
+};
+
+class HeadlessBackend final : public Backend {
+public:
+    explicit HeadlessBackend(DeviceSize screen = { 1024, 768 }, double dpi = 96);
+
+    // ---- Backend
+    DeviceSize screenSize() const override { return screen_; }
+    double dpi() const override { return dpi_; }
+    SurfaceId createSurface(const SurfaceSpec& spec) override;
+    void destroySurface(SurfaceId id) override;
+    void setSurfaceRect(SurfaceId id, DeviceRect rect) override;
+    void setSurfaceTitle(SurfaceId id, std::string_view title) override;
+    void showSurface(SurfaceId id, bool visible) override;
+    void raiseSurface(SurfaceId id) override;
+    void present(SurfaceId id, const PixelView& pixels, DeviceRect damage) override;
+    bool grabInput(SurfaceId id) override;
+    void releaseInput() override;
+    DevicePoint pointerPosition() const override { return pointer_; }
+    std::optional<Event> nextEvent() override;
+    void waitForEvent(std::optional<Millis> deadline) override;
+    Millis now() const override { return now_; }
+    std::optional<DATETIME> wallClock() const override;
+
+    // ---- what a test does
+    // Called whenever the program waits; it injects input, lets time pass or
+    // looks at the screen. A hook that does none of these ends the run with
+    // a std::runtime_error (the program would wait for ever).
+    using IdleHook = std::function<void(HeadlessBackend&)>;
+    void setIdleHook(IdleHook hook) { idle_ = std::move(hook); }
+
+    // Lets `ms` of virtual time pass while the program runs: it wakes at every
+    // timer deadline on the way.
+    void advance(Millis ms) { budget_ += ms; }
+    // The wall clock's reading at virtual time 0 (local time, as the system
+    // clock would give it).
+    void setWallClock(const DATETIME& start) { wallStart_ = start; }
+
+    void movePointer(DevicePoint screenPoint);
+    // Press and release at a screen point, into the topmost surface under it.
+    void pressButton(int button, DevicePoint screenPoint);
+    void releaseButton(int button, DevicePoint screenPoint);
+    void click(int button, DevicePoint screenPoint);
+    void key(USHORT virtualKey, std::string text = {}, USHORT modifiers = 0);
+    void typeText(const std::string& utf8);
+    void requestClose(SurfaceId id);
+    void quit();
+    void loseGrab();
+
+    // ---- what a test looks at
+    const std::map<SurfaceId, SurfaceState>& surfaces() const { return surfaces_; }
+    const SurfaceState* surface(SurfaceId id) const;
+    // Visible surfaces, bottom to top.
+    std::vector<SurfaceId> stacking() const { return stacking_; }
+    std::optional<SurfaceId> grabbed() const { return grab_; }
+    // The screen as the user sees it: a desktop background with the visible
+    // surfaces on top, as ARGB rows top-down.
+    std::vector<std::uint32_t> composite() const;
+    std::uint32_t pixelAt(int x, int y) const;
+    bool writePng(const std::string& path) const;
+    int wakeUps() const { return wakeUps_; }
+
+private:
+    void inject(Event e);
+    std::optional<SurfaceId> surfaceAt(DevicePoint p) const;
+
+    DeviceSize screen_;
+    double dpi_;
+    Millis now_ = 0;
+    Millis budget_ = 0;
+    DATETIME wallStart_ {};
+    DevicePoint pointer_ {};
+    std::map<SurfaceId, SurfaceState> surfaces_;
+    std::vector<SurfaceId> stacking_;
+    std::deque<Event> events_;
+    std::optional<SurfaceId> grab_;
+    SurfaceId nextId_ = 1;
+    IdleHook idle_;
+    int wakeUps_ = 0;
+};
+
+} // namespace pm::headless

@@ -1,0 +1,38 @@
+// The process entry's half of the platform: it prepares the runtime, opens the
+// desktop and calls the program's main function, again after each restart,
+// until the program ends. Start reading at RunMain.
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "pm/backend.h"
+#include "pm/runtime.h"
+#include "x11/x11_backend.h"
+
+namespace pm {
+
+int RunMain(MainFunction main, int argc, char** argv, char** envp, void (*prepare)())
+{
+    // Text is in the locale's encoding; everything else stays "C".
+    std::setlocale(LC_CTYPE, "");
+    SetNativeBackendFactory(&x11::OpenBackend);
+    if (!OpenDesktop()) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "zorvik: cannot open the X display %s; start it on an X11 desktop or set DISPLAY\n",
+            display && *display ? display : "(DISPLAY is not set)");
+        return 1;
+    }
+    if (prepare)
+        prepare();
+    for (;;) {
+        try {
+            return main(argc, argv, envp);
+        } catch (const MainRestart&) {
+            // The ended instance has unwound completely; start afresh.
+        } catch (const ProcessExit& e) {
+            return e.code;
+        }
+    }
+}
+
+} // namespace pm
