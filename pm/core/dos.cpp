@@ -86,7 +86,7 @@ APIRET DosQueryDBCSEnv(ULONG bufferLength, const COUNTRYCODE* country, PCHAR buf
     if (country->country != 0 || country->codepage != 0)
         return ERROR_INVALID_PARAMETER;
     const char* codeset = nl_langinfo(CODESET);
-    const std::string name = upper(codeset ? codeset : "");
+    const std::string name = pm::upper(codeset ? codeset : "");
     struct Ranges {
         std::string_view codeset;
         unsigned char bytes[4];
@@ -101,7 +101,7 @@ APIRET DosQueryDBCSEnv(ULONG bufferLength, const COUNTRYCODE* country, PCHAR buf
         { "BIG5", { 0x81, 0xFE, 0, 0 } },
         { "BIG5HKSCS", { 0x81, 0xFE, 0, 0 } },
         { "CP950", { 0x81, 0xFE, 0, 0 } },
-        { "EUCKR", { 0x81, 0xFE, 0, 0 } },
+        { "EUCKR", { 0xA1, 0xFE, 0, 0 } },
         { "CP949", { 0x81, 0xFE, 0, 0 } },
         { "UHC", { 0x81, 0xFE, 0, 0 } },
     };
