@@ -83,8 +83,11 @@ HPS createPs(Window& w, const RECTL& clip)
     const POINTL origin = WindowOriginInTopLevel(w, &top);
     if (!top || !top->top)
         return NULLHANDLE;
+    // A window that has never been shown still measures text and may draw:
+    // its pixels are made now and kept for the first showing.
     if (!top->top->pixels)
-        return NULLHANDLE;
+        top->top->pixels.reset(
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max<LONG>(1, top->cx), std::max<LONG>(1, top->cy)));
     auto ps = std::make_unique<PresentationSpace>();
     ps->hwnd = w.hwnd;
     ps->top = top->hwnd;
@@ -302,7 +305,8 @@ BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color)
 
 LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, LONG background, ULONG flags)
 {
-    pm::ApiCall api("WinDrawText");
+    pm::ApiCall api("WinDrawText",
+        text ? std::string_view(text, count < 0 ? std::strlen(text) : static_cast<std::size_t>(count)) : std::string_view());
     auto* ps = pm::findPs(hps);
     if (!ps || !text || !rect)
         return 0;

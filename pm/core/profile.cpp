@@ -25,6 +25,8 @@
 // or another running copy sees the old file or the new one, never half of one.
 #include "profile.h"
 
+#include "trace.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -492,6 +494,7 @@ bool storeValue(const std::string& path, std::string_view app, std::string_view 
 
 BOOL PrfQueryProfileData(HINI hini, PCSZ app, PCSZ key, PVOID buffer, ULONG* length)
 {
+    pm::ApiCall api("PrfQueryProfileData", key ? std::string_view(key) : std::string_view());
     try {
         if (app == nullptr || key == nullptr || length == nullptr)
             return FALSE;
@@ -518,6 +521,7 @@ BOOL PrfQueryProfileData(HINI hini, PCSZ app, PCSZ key, PVOID buffer, ULONG* len
 
 BOOL PrfWriteProfileData(HINI hini, PCSZ app, PCSZ key, const void* data, ULONG length)
 {
+    pm::ApiCall api("PrfWriteProfileData", key ? std::string_view(key) : std::string_view());
     try {
         if (app == nullptr || key == nullptr || (data == nullptr && length != 0))
             return FALSE;

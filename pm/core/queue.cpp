@@ -178,7 +178,7 @@ void pumpBackendEvents()
                 post(NULLHANDLE, WM_QUIT, nullptr, nullptr, e->time);
             break;
         }
-        case EventKind::Expose:
+        case EventKind::Damaged:
             if (Window* top = topLevelForSurface(e->surface); top && top->top->pixels) {
                 const RECTL all { 0, 0, top->cx, top->cy };
                 PresentTopLevel(*top, all);

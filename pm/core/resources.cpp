@@ -32,6 +32,11 @@ HSWITCH nextSwitch = 1;
 
 void SetProgramStrings(std::span<const StringResource> strings) { programStrings() = strings; }
 
+void ForgetSwitchEntries(HWND hwnd)
+{
+    std::erase_if(switchList(), [hwnd](const SwitchEntry& e) { return e.data.hwnd == hwnd; });
+}
+
 std::vector<std::string> SwitchListTitles()
 {
     // An entry lives as long as its window: the desktop's window list is the

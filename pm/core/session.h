@@ -119,6 +119,9 @@ void ShowTopLevel(Window& w, bool show);
 void PresentTopLevel(Window& top, const RECTL& area);
 MRESULT SendTo(Window& w, ULONG msg, MPARAM mp1, MPARAM mp2);
 void DestroyTopLevelNative(Window& w);
+// An entry in the task list lives as long as its window: the desktop's window
+// list is the task list, and a destroyed window is no longer in it.
+void ForgetSwitchEntries(HWND hwnd);
 
 // the built-in frame class
 MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -17,13 +17,17 @@ int depth = 0;
 
 void SetTracer(std::function<void(const TraceRecord&)> t) { tracer() = std::move(t); }
 
-ApiCall::ApiCall(std::string_view name)
+ApiCall::ApiCall(std::string_view name, std::string_view detail)
 {
     if (depth++ == 0)
         if (auto& t = tracer()) {
             TraceRecord r;
             r.kind = TraceRecord::Kind::Call;
             r.name = std::string(name);
+            if (!detail.empty()) {
+                r.name += ' ';
+                r.name += detail;
+            }
             t(r);
         }
 }

@@ -13,7 +13,8 @@ namespace pm {
 
 class ApiCall {
 public:
-    explicit ApiCall(std::string_view name);
+    // detail (a key, a text) follows the name after a blank in the record.
+    explicit ApiCall(std::string_view name, std::string_view detail = {});
     ~ApiCall();
     ApiCall(const ApiCall&) = delete;
     ApiCall& operator=(const ApiCall&) = delete;

@@ -120,8 +120,10 @@ void destroyTree(Window& w)
         s.focus = NULLHANDLE;
     if (s.capture == hwnd)
         s.capture = NULLHANDLE;
-    if (w.top)
+    if (w.top) {
         DestroyTopLevelNative(w);
+        ForgetSwitchEntries(hwnd);
+    }
     if (Window* parent = w.parent == HWND_DESKTOP ? nullptr : s.find(w.parent))
         std::erase(parent->children, hwnd);
     else if (w.parent == HWND_DESKTOP)

@@ -173,6 +173,7 @@ std::optional<DATETIME> HeadlessBackend::wallClock() const
 void HeadlessBackend::inject(Event e)
 {
     e.time = now_;
+    ++activity_;
     events_.push_back(std::move(e));
 }
 

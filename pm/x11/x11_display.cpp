@@ -4,6 +4,9 @@
 #include <X11/Xresource.h>
 #include <X11/extensions/XShm.h>
 
+#include <sys/socket.h>
+
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -53,8 +56,22 @@ int onProtocolError(Display*, XErrorEvent* e)
 // what happens instead, so this one stays quiet.
 int onIoError(Display*) { return 0; }
 
+// The handlers are the process's; the first connection puts ours in and the
+// last one gives the earlier ones back.
+int openConnections = 0;
 XErrorHandler previousErrorHandler = nullptr;
 XIOErrorHandler previousIoErrorHandler = nullptr;
+
+// Shared memory only makes sense with a server on this machine, which means a
+// local socket; over TCP the segment id would name nothing (or something else).
+bool isLocalSocket(int fd)
+{
+    sockaddr_storage address {};
+    socklen_t length = sizeof address;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return false;
+    return address.ss_family == AF_UNIX;
+}
 
 struct XFreeDeleter {
     void operator()(unsigned char* p) const
@@ -85,8 +102,10 @@ std::unique_ptr<Connection> Connection::open()
         return nullptr;
     std::unique_ptr<Connection> c(new Connection);
     c->display_.reset(d);
-    previousErrorHandler = XSetErrorHandler(onProtocolError);
-    previousIoErrorHandler = XSetIOErrorHandler(onIoError);
+    if (openConnections++ == 0) {
+        previousErrorHandler = XSetErrorHandler(onProtocolError);
+        previousIoErrorHandler = XSetIOErrorHandler(onIoError);
+    }
     XSetIOErrorExitHandler(d, &Connection::onConnectionLost, c.get());
 
     c->screen_ = DefaultScreen(d);
@@ -97,7 +116,10 @@ std::unique_ptr<Connection> Connection::open()
     for (std::size_t i = 0; i < names.size(); ++i)
         names[i] = const_cast<char*>(atomNames[i]);
     XInternAtoms(d, names.data(), static_cast<int>(names.size()), False, c->atoms_.data());
-    c->shmUsable_ = XShmQueryExtension(d) == True;
+    const int hostOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    c->shmUsable_ = XShmQueryExtension(d) == True && isLocalSocket(ConnectionNumber(d)) && ImageByteOrder(d) == hostOrder;
+    if (c->shmUsable_)
+        c->shmCompletion_ = XShmGetEventBase(d) + ShmCompletion;
     c->readResources();
     if (!c->alive())
         return nullptr;
@@ -109,8 +131,10 @@ Connection::~Connection()
     // A dead connection is still closed: Xlib then only frees its memory and
     // the socket, it does not try to talk to the server.
     display_.reset();
-    XSetErrorHandler(previousErrorHandler);
-    XSetIOErrorHandler(previousIoErrorHandler);
+    if (--openConnections == 0) {
+        XSetErrorHandler(previousErrorHandler);
+        XSetIOErrorHandler(previousIoErrorHandler);
+    }
 }
 
 void Connection::onConnectionLost(Display*, void* self) { static_cast<Connection*>(self)->dead_ = true; }

@@ -56,6 +56,8 @@ public:
     // MIT-SHM as far as it is known to work; a failed attach turns it off.
     bool shmUsable() const { return shmUsable_ && alive(); }
     void disableShm() { shmUsable_ = false; }
+    // The event type of a finished shared memory put; -1 without shared memory.
+    int shmCompletionEvent() const { return shmCompletion_; }
 
     // Whether an EWMH window manager runs now (it may come and go).
     bool windowManagerRunning() const;
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<Display, Closer> display_;
     bool dead_ = false;
     bool shmUsable_ = false;
+    int shmCompletion_ = -1;
     int screen_ = 0;
     ::Window root_ = None;
     int width_ = 0;

@@ -27,6 +27,10 @@ std::string PrintableText(std::string_view utf8);
 
 std::string Latin1ToUtf8(std::string_view latin1);
 
+// The character a keysym stands for, as UTF-8; empty for function keys. Used
+// when no input method is there to say what was typed.
+std::string KeysymToUtf8(KeySym keysym);
+
 // For the old STRING properties: what Latin-1 cannot say becomes '?'; bad
 // UTF-8 is tolerated.
 std::string Utf8ToLatin1(std::string_view utf8);

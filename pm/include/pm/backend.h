@@ -69,7 +69,7 @@ enum class EventKind {
     Motion,
     Key,
     CloseRequest, // the desktop asks the window to close (WM_DELETE_WINDOW)
-    Expose,       // pixels of the surface were lost: present `damage` again
+    Damaged,      // pixels of the surface were lost: present `damage` again
     Quit,         // the session ends: the display went away or a signal arrived
     FocusLost,    // the surface lost the input focus or a grab
 };

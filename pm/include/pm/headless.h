@@ -56,7 +56,11 @@ public:
 
     // Lets `ms` of virtual time pass while the program runs: it wakes at every
     // timer deadline on the way.
-    void advance(Millis ms) { budget_ += ms; }
+    void advance(Millis ms)
+    {
+        budget_ += ms;
+        ++activity_;
+    }
     // The wall clock's reading at virtual time 0 (local time, as the system
     // clock would give it).
     void setWallClock(const DATETIME& start) { wallStart_ = start; }
@@ -84,6 +88,8 @@ public:
     std::uint32_t pixelAt(int x, int y) const;
     bool writePng(const std::string& path) const;
     int wakeUps() const { return wakeUps_; }
+    // Grows whenever a test injects input or lets time pass.
+    std::uint64_t activity() const { return activity_; }
 
 private:
     void inject(Event e);
@@ -102,6 +108,7 @@ private:
     SurfaceId nextId_ = 1;
     IdleHook idle_;
     int wakeUps_ = 0;
+    std::uint64_t activity_ = 0;
 };
 
 } // namespace pm::headless

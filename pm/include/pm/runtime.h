@@ -46,7 +46,7 @@ void SetDateTimeSource(std::function<DATETIME()> source);
 struct TraceRecord {
     enum class Kind { Call, Sent, Posted };
     Kind kind = Kind::Call;
-    std::string name; // the platform call, for Kind::Call
+    std::string name; // the platform call, for Kind::Call; profile calls add " KEY"
     HWND hwnd = NULLHANDLE;
     ULONG msg = 0;
     MPARAM mp1 = nullptr;

@@ -1,0 +1,75 @@
+#include "x11_events.h"
+
+#include <algorithm>
+
+namespace pm::x11 {
+
+DeviceRect UnionOf(const DeviceRect& a, const DeviceRect& b)
+{
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    const int x0 = std::min(a.x, b.x);
+    const int y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.width, b.x + b.width);
+    const int y1 = std::max(a.y + a.height, b.y + b.height);
+    return { x0, y0, x1 - x0, y1 - y0 };
+}
+
+void EventQueue::push(Event e)
+{
+    if (e.kind == EventKind::Damaged) {
+        if (e.damage.empty())
+            return;
+        auto [it, fresh] = exposed_.try_emplace(e.surface, e.damage);
+        if (!fresh)
+            it->second = UnionOf(it->second, e.damage);
+        return;
+    }
+    if (e.kind == EventKind::Motion && !events_.empty()) {
+        Event& last = events_.back();
+        if (last.kind == EventKind::Motion && last.surface == e.surface && last.modifiers == e.modifiers) {
+            last = std::move(e);
+            return;
+        }
+    }
+    events_.push_back(std::move(e));
+}
+
+void EventQueue::flushExposes(Millis time)
+{
+    for (const auto& [surface, damage] : exposed_) {
+        // One still waiting for the core grows instead of coming twice.
+        const auto waiting = std::find_if(events_.begin(), events_.end(),
+            [&](const Event& e) { return e.kind == EventKind::Damaged && e.surface == surface; });
+        if (waiting != events_.end()) {
+            waiting->damage = UnionOf(waiting->damage, damage);
+            continue;
+        }
+        Event e;
+        e.kind = EventKind::Damaged;
+        e.surface = surface;
+        e.damage = damage;
+        e.time = time;
+        events_.push_back(std::move(e));
+    }
+    exposed_.clear();
+}
+
+std::optional<Event> EventQueue::pop()
+{
+    if (events_.empty())
+        return std::nullopt;
+    Event e = std::move(events_.front());
+    events_.pop_front();
+    return e;
+}
+
+void EventQueue::forget(SurfaceId id)
+{
+    std::erase_if(events_, [id](const Event& e) { return e.surface == id; });
+    exposed_.erase(id);
+}
+
+} // namespace pm::x11

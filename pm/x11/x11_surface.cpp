@@ -1,0 +1,189 @@
+#include "x11_surface.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+
+#include "x11_keys.h"
+
+namespace pm::x11 {
+namespace {
+
+constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask
+    | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
+
+// The Motif hints' "decorations" field is the one that counts: none of them.
+constexpr long kMotifDecorationsFlag = 2;
+
+std::string hostName()
+{
+    std::array<char, 256> name {};
+    if (gethostname(name.data(), name.size() - 1) != 0)
+        return {};
+    return name.data();
+}
+
+} // namespace
+
+DeviceRect ClampedRect(DeviceRect r)
+{
+    r.width = std::max(1, r.width);
+    r.height = std::max(1, r.height);
+    return r;
+}
+
+Surface::Surface(Connection& c, const PixelFormat& format, Colormap colormap, const InputMethod* im,
+    const SurfaceSpec& spec, ::Window owner)
+    : connection_(c)
+    , role_(spec.role)
+    , rect_(ClampedRect(spec.rect))
+    , presenter_(c, format)
+{
+    if (!c.alive())
+        return;
+    Display* d = c.display();
+    XSetWindowAttributes a {};
+    // No background: the server leaves what was there until we present, so
+    // nothing flashes in a background colour first.
+    a.background_pixmap = None;
+    a.border_pixel = 0;
+    a.colormap = colormap;
+    a.bit_gravity = NorthWestGravity;
+    a.event_mask = kEventMask;
+    a.override_redirect = role_ == SurfaceRole::Overlay ? True : False;
+    a.save_under = role_ == SurfaceRole::Overlay ? True : False;
+    const unsigned long mask
+        = CWBackPixmap | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask | CWOverrideRedirect | CWSaveUnder;
+    window_ = OwnedWindow(c,
+        XCreateWindow(d, c.root(), rect_.x, rect_.y, static_cast<unsigned>(rect_.width),
+            static_cast<unsigned>(rect_.height), 0, format.depth, InputOutput, format.visual, mask, &a));
+    gc_ = OwnedGc(c, XCreateGC(d, window(), 0, nullptr));
+    XSetGraphicsExposures(d, gc_.get(), False);
+
+    if (managed() && im) {
+        input_ = InputContext::create(*im, window());
+        if (input_ && input_->eventMask() != 0)
+            XSelectInput(d, window(), kEventMask | input_->eventMask());
+    }
+    describeToWindowManager(owner);
+    setTitle(spec.title);
+}
+
+Surface::~Surface() = default;
+
+void Surface::describeToWindowManager(::Window owner)
+{
+    Display* d = connection_.display();
+    const ::Window w = window();
+
+    std::string name = "zorvik";
+    std::string wmClass = "Zorvik";
+    XClassHint classHint { name.data(), wmClass.data() };
+    XSetClassHint(d, w, &classHint);
+
+    const std::array<long, 1> pid { static_cast<long>(getpid()) };
+    connection_.setProperty(w, connection_.atom(AtomId::NetWmPid), XA_CARDINAL, pid);
+    connection_.setProperty(w, XA_WM_CLIENT_MACHINE, XA_STRING, Utf8ToLatin1(hostName()));
+
+    XWMHints hints {};
+    hints.flags = InputHint | StateHint;
+    hints.input = managed() ? True : False;
+    hints.initial_state = NormalState;
+    XSetWMHints(d, w, &hints);
+
+    const Atom type = role_ == SurfaceRole::Frame ? connection_.atom(AtomId::NetWmWindowTypeNormal)
+        : role_ == SurfaceRole::Dialog            ? connection_.atom(AtomId::NetWmWindowTypeDialog)
+                                                  : connection_.atom(AtomId::NetWmWindowTypeDnd);
+    const std::array<long, 1> types { static_cast<long>(type) };
+    connection_.setProperty(w, connection_.atom(AtomId::NetWmWindowType), XA_ATOM, types);
+    if (!managed())
+        return;
+
+    Atom protocols = connection_.atom(AtomId::WmDeleteWindow);
+    XSetWMProtocols(d, w, &protocols, 1);
+    const std::array<long, 5> motif { kMotifDecorationsFlag, 0, 0, 0, 0 };
+    connection_.setProperty(w, connection_.atom(AtomId::MotifWmHints), connection_.atom(AtomId::MotifWmHints), motif);
+    setSizeHints();
+
+    if (role_ == SurfaceRole::Dialog) {
+        if (owner != None)
+            XSetTransientForHint(d, w, owner);
+        const std::array<long, 1> state { static_cast<long>(connection_.atom(AtomId::NetWmStateSkipTaskbar)) };
+        connection_.setProperty(w, connection_.atom(AtomId::NetWmState), XA_ATOM, state);
+    }
+}
+
+void Surface::setSizeHints()
+{
+    // A fixed size and a position the user asked for, for the client area
+    // itself (static gravity), so that a window manager puts the window
+    // exactly where the core says, frame or no frame.
+    XSizeHints hints {};
+    hints.flags = PPosition | USPosition | PSize | PMinSize | PMaxSize | PWinGravity;
+    hints.x = rect_.x;
+    hints.y = rect_.y;
+    hints.width = rect_.width;
+    hints.height = rect_.height;
+    hints.min_width = hints.max_width = rect_.width;
+    hints.min_height = hints.max_height = rect_.height;
+    hints.win_gravity = StaticGravity;
+    XSetWMNormalHints(connection_.display(), window(), &hints);
+}
+
+void Surface::setRect(DeviceRect r)
+{
+    if (!connection_.alive())
+        return;
+    rect_ = ClampedRect(r);
+    // The hints first: a window manager holds a fixed-size window to the
+    // size they give.
+    if (managed())
+        setSizeHints();
+    XMoveResizeWindow(connection_.display(), window(), rect_.x, rect_.y, static_cast<unsigned>(rect_.width),
+        static_cast<unsigned>(rect_.height));
+}
+
+void Surface::setTitle(std::string_view title)
+{
+    if (!connection_.alive())
+        return;
+    const std::string utf8 = ValidUtf8(title);
+    const std::string latin1 = Utf8ToLatin1(utf8);
+    const Atom utf8Type = connection_.atom(AtomId::Utf8String);
+    connection_.setProperty(window(), XA_WM_NAME, XA_STRING, latin1);
+    connection_.setProperty(window(), XA_WM_ICON_NAME, XA_STRING, latin1);
+    connection_.setProperty(window(), connection_.atom(AtomId::NetWmName), utf8Type, utf8);
+    connection_.setProperty(window(), connection_.atom(AtomId::NetWmIconName), utf8Type, utf8);
+}
+
+void Surface::show(bool visible)
+{
+    if (!connection_.alive())
+        return;
+    Display* d = connection_.display();
+    if (visible) {
+        if (managed()) {
+            // A window manager reads the hints when the window is mapped.
+            setSizeHints();
+            XMapWindow(d, window());
+        } else {
+            XMapRaised(d, window());
+        }
+    } else if (managed()) {
+        XWithdrawWindow(d, window(), connection_.screen());
+    } else {
+        XUnmapWindow(d, window());
+    }
+    shown_ = visible;
+}
+
+void Surface::present(const PixelView& pixels, DeviceRect damage)
+{
+    if (connection_.alive())
+        presenter_.present(window(), gc_.get(), pixels, damage);
+}
+
+} // namespace pm::x11

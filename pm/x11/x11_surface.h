@@ -1,0 +1,106 @@
+// One top-level surface: its window and what the window manager is told
+// about it, its graphics context, its input context and its presenter.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "pm/backend.h"
+#include "x11_display.h"
+#include "x11_image.h"
+#include "x11_input.h"
+
+namespace pm::x11 {
+
+// A server resource freed with `Free` while the connection lives. After the
+// server has gone there is nothing left to free on its side.
+template <typename Handle, auto Free>
+class Owned {
+public:
+    Owned() = default;
+    Owned(const Connection& c, Handle h)
+        : connection_(&c)
+        , handle_(h)
+    {
+    }
+    ~Owned() { reset(); }
+    Owned(Owned&& other) noexcept
+        : connection_(other.connection_)
+        , handle_(other.handle_)
+    {
+        other.handle_ = Handle {};
+    }
+    Owned& operator=(Owned&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            connection_ = other.connection_;
+            handle_ = other.handle_;
+            other.handle_ = Handle {};
+        }
+        return *this;
+    }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+
+    Handle get() const { return handle_; }
+    void reset()
+    {
+        if (handle_ && connection_ && connection_->alive())
+            Free(connection_->display(), handle_);
+        handle_ = Handle {};
+    }
+
+private:
+    const Connection* connection_ = nullptr;
+    Handle handle_ {};
+};
+
+using OwnedWindow = Owned<::Window, &XDestroyWindow>;
+using OwnedGc = Owned<GC, &XFreeGC>;
+using OwnedColormap = Owned<Colormap, &XFreeColormap>;
+
+class Surface {
+public:
+    // `colormap` fits the format's visual; `owner` is the window a dialog
+    // belongs to (or None).
+    Surface(Connection& c, const PixelFormat& format, Colormap colormap, const InputMethod* im,
+        const SurfaceSpec& spec, ::Window owner);
+    ~Surface();
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    ::Window window() const { return window_.get(); }
+    SurfaceRole role() const { return role_; }
+    bool managed() const { return role_ != SurfaceRole::Overlay; }
+    bool shown() const { return shown_; }
+    const DeviceRect& rect() const { return rect_; }
+    InputContext* input() const { return input_.get(); }
+
+    void setRect(DeviceRect r);
+    void setTitle(std::string_view title);
+    void show(bool visible);
+    void present(const PixelView& pixels, DeviceRect damage);
+    void shmCompleted(ShmSeg segment) { presenter_.completed(segment); }
+
+private:
+    void describeToWindowManager(::Window owner);
+    void setSizeHints();
+
+    Connection& connection_;
+    SurfaceRole role_;
+    DeviceRect rect_;
+    bool shown_ = false;
+    OwnedWindow window_;
+    OwnedGc gc_;
+    std::unique_ptr<InputContext> input_; // before the window goes
+    Presenter presenter_;
+};
+
+// Sizes of 0 or less are no size to X.
+DeviceRect ClampedRect(DeviceRect r);
+
+} // namespace pm::x11
