@@ -49,8 +49,14 @@ public:
     ::Window root() const { return root_; }
     Atom atom(AtomId id) const { return atoms_[static_cast<std::size_t>(id)]; }
 
+    // The root window's size, as last heard from the server.
     int width() const { return width_; }
     int height() const { return height_; }
+    void setScreenSize(int width, int height)
+    {
+        width_ = width;
+        height_ = height;
+    }
     double dpi() const { return dpi_; }
 
     // MIT-SHM as far as it is known to work; a failed attach turns it off.

@@ -1,0 +1,511 @@
+// The X11 desktop. Surfaces are plain top-level windows that the window
+// manager is asked to leave undecorated and exactly where the core puts them;
+// everything the core draws arrives as finished pixels. Events from X and
+// from signals are translated into the backend's events, and the wait sleeps
+// in poll() on the connection and the signal pipe until the next deadline.
+//
+// When the server goes away the program is not ended: one Quit is reported,
+// and from then on every call does nothing, so the program can save its
+// settings and end as after any other quit.
+#include "x11_backend.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <time.h>
+
+#include <cerrno>
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "x11_display.h"
+#include "x11_events.h"
+#include "x11_image.h"
+#include "x11_input.h"
+#include "x11_keys.h"
+#include "x11_signals.h"
+#include "x11_surface.h"
+
+namespace pm::x11 {
+namespace {
+
+constexpr int kGrabAttempts = 5;
+constexpr auto kGrabRetryDelay = std::chrono::milliseconds(10);
+
+std::int64_t monotonicNanos()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+class X11Backend final : public Backend {
+public:
+    explicit X11Backend(std::unique_ptr<Connection> connection);
+    ~X11Backend() override;
+    X11Backend(const X11Backend&) = delete;
+    X11Backend& operator=(const X11Backend&) = delete;
+
+    DeviceSize screenSize() const override { return { connection_->width(), connection_->height() }; }
+    double dpi() const override { return connection_->dpi(); }
+    SurfaceId createSurface(const SurfaceSpec& spec) override;
+    void destroySurface(SurfaceId id) override;
+    void setSurfaceRect(SurfaceId id, DeviceRect rect) override;
+    void setSurfaceTitle(SurfaceId id, std::string_view title) override;
+    void showSurface(SurfaceId id, bool visible) override;
+    void raiseSurface(SurfaceId id) override;
+    void present(SurfaceId id, const PixelView& pixels, DeviceRect damage) override;
+    bool grabInput(SurfaceId id) override;
+    void releaseInput() override;
+    DevicePoint pointerPosition() const override;
+    std::optional<Event> nextEvent() override;
+    void waitForEvent(std::optional<Millis> deadline) override;
+    Millis now() const override { return MonotonicMillis(); }
+
+private:
+    bool alive() const { return connection_->alive(); }
+    Display* display() const { return connection_->display(); }
+    Surface* find(SurfaceId id) const;
+    // The surface of a window, 0 for none of ours.
+    SurfaceId idOf(::Window w) const;
+
+    // Reads whatever X and the signals have for us into the queue, without
+    // waiting.
+    void pump();
+    void translate(XEvent& ev);
+    void pointerEvent(EventKind kind, SurfaceId id, int button, int x, int y, int rootX, int rootY, unsigned state);
+    void keyEvent(SurfaceId id, XKeyEvent& key);
+    void focusOut(SurfaceId id, const XFocusChangeEvent& focus);
+    void focusLost(SurfaceId id);
+    void requestActivation(const Surface& s);
+
+    std::unique_ptr<Connection> connection_; // first in, last out
+    SignalPipe signals_;
+    PixelFormat format_;
+    OwnedColormap ownColormap_; // only for a visual other than the screen's
+    Colormap colormap_ = None;
+    std::unique_ptr<InputMethod> inputMethod_;
+    std::map<SurfaceId, std::unique_ptr<Surface>> surfaces_;
+    EventQueue queue_;
+    SurfaceId nextId_ = 1;
+    std::optional<SurfaceId> grab_;
+    unsigned long grabSerial_ = 0;   // our own grab's focus change is no loss
+    unsigned long ungrabSerial_ = 0; // nor is our own release
+    Time lastTime_ = CurrentTime;
+    bool quitReported_ = false;
+};
+
+X11Backend::X11Backend(std::unique_ptr<Connection> connection)
+    : connection_(std::move(connection))
+    , format_(PixelFormat::choose(*connection_))
+{
+    Display* d = display();
+    if (format_.isDefault) {
+        colormap_ = DefaultColormap(d, connection_->screen());
+    } else {
+        ownColormap_ = OwnedColormap(*connection_, XCreateColormap(d, connection_->root(), format_.visual, AllocNone));
+        colormap_ = ownColormap_.get();
+    }
+    inputMethod_ = InputMethod::open(*connection_);
+    // A held key repeats as presses alone, as PM reports it.
+    XkbSetDetectableAutoRepeat(d, True, nullptr);
+    // The root's size changes with the screen's.
+    XSelectInput(d, connection_->root(), StructureNotifyMask);
+    XFlush(d);
+}
+
+X11Backend::~X11Backend()
+{
+    if (grab_)
+        releaseInput();
+    // Windows and their input contexts go before the input method and the
+    // connection.
+    surfaces_.clear();
+}
+
+Surface* X11Backend::find(SurfaceId id) const
+{
+    const auto it = surfaces_.find(id);
+    return it == surfaces_.end() ? nullptr : it->second.get();
+}
+
+SurfaceId X11Backend::idOf(::Window w) const
+{
+    for (const auto& [id, s] : surfaces_)
+        if (s->window() == w)
+            return id;
+    return 0;
+}
+
+SurfaceId X11Backend::createSurface(const SurfaceSpec& spec)
+{
+    const SurfaceId id = nextId_++;
+    ::Window owner = None;
+    if (const Surface* o = find(spec.transientFor))
+        owner = o->window();
+    surfaces_.emplace(id, std::make_unique<Surface>(*connection_, format_, colormap_, inputMethod_.get(), spec, owner));
+    return id;
+}
+
+void X11Backend::destroySurface(SurfaceId id)
+{
+    if (grab_ == id)
+        releaseInput();
+    queue_.forget(id);
+    surfaces_.erase(id);
+}
+
+void X11Backend::setSurfaceRect(SurfaceId id, DeviceRect rect)
+{
+    if (Surface* s = find(id))
+        s->setRect(rect);
+}
+
+void X11Backend::setSurfaceTitle(SurfaceId id, std::string_view title)
+{
+    if (Surface* s = find(id))
+        s->setTitle(title);
+}
+
+void X11Backend::showSurface(SurfaceId id, bool visible)
+{
+    if (Surface* s = find(id))
+        s->show(visible);
+}
+
+void X11Backend::raiseSurface(SurfaceId id)
+{
+    Surface* s = find(id);
+    if (!s || !alive())
+        return;
+    XRaiseWindow(display(), s->window());
+    if (s->managed() && s->shown())
+        requestActivation(*s);
+}
+
+void X11Backend::requestActivation(const Surface& s)
+{
+    if (!connection_->windowManagerRunning()) {
+        // Nobody else hands out the focus.
+        XSetInputFocus(display(), s.window(), RevertToParent, CurrentTime);
+        return;
+    }
+    XEvent ev {};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = s.window();
+    ev.xclient.message_type = connection_->atom(AtomId::NetActiveWindow);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 1; // asked for by the application
+    ev.xclient.data.l[1] = static_cast<long>(lastTime_);
+    ev.xclient.data.l[2] = 0;
+    XSendEvent(display(), connection_->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+}
+
+void X11Backend::present(SurfaceId id, const PixelView& pixels, DeviceRect damage)
+{
+    if (Surface* s = find(id))
+        s->present(pixels, damage);
+}
+
+bool X11Backend::grabInput(SurfaceId id)
+{
+    Surface* s = find(id);
+    if (!s || !s->shown() || !alive())
+        return false;
+    Display* d = display();
+    const ::Window w = s->window();
+    // Another client's grab (a window manager's key binding, a menu) may be
+    // about to end; it is worth a short wait.
+    const auto attempt = [&](auto grab) {
+        for (int i = 0; i < kGrabAttempts && alive(); ++i) {
+            const int result = grab();
+            if (result == GrabSuccess)
+                return true;
+            if (result != AlreadyGrabbed && result != GrabFrozen)
+                return false;
+            std::this_thread::sleep_for(kGrabRetryDelay);
+        }
+        return false;
+    };
+    const unsigned pointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+    if (!attempt([&] {
+            return XGrabPointer(d, w, False, pointerEvents, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        }))
+        return false;
+    if (!attempt([&] {
+            grabSerial_ = NextRequest(d);
+            return XGrabKeyboard(d, w, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        })) {
+        if (alive()) {
+            XUngrabPointer(d, CurrentTime);
+            XFlush(d);
+        }
+        return false;
+    }
+    grab_ = id;
+    return true;
+}
+
+void X11Backend::releaseInput()
+{
+    grab_.reset();
+    if (!alive())
+        return;
+    Display* d = display();
+    XUngrabPointer(d, CurrentTime);
+    ungrabSerial_ = NextRequest(d);
+    XUngrabKeyboard(d, CurrentTime);
+    XFlush(d);
+}
+
+DevicePoint X11Backend::pointerPosition() const
+{
+    if (!alive())
+        return {};
+    ::Window root = None;
+    ::Window child = None;
+    int rootX = 0;
+    int rootY = 0;
+    int x = 0;
+    int y = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(display(), connection_->root(), &root, &child, &rootX, &rootY, &x, &y, &mask))
+        return {};
+    return { rootX, rootY };
+}
+
+std::optional<Event> X11Backend::nextEvent()
+{
+    if (queue_.empty())
+        pump();
+    return queue_.pop();
+}
+
+void X11Backend::waitForEvent(std::optional<Millis> deadline)
+{
+    for (;;) {
+        pump(); // which flushes what we have sent before anything sleeps
+        if (!queue_.empty())
+            return;
+        std::int64_t remaining = 0;
+        if (deadline) {
+            remaining = *deadline * 1'000'000 - monotonicNanos();
+            if (remaining <= 0)
+                return;
+        } else if (!alive()) {
+            return; // nothing can come any more: let the program end
+        }
+        std::array<pollfd, 2> fds {};
+        nfds_t count = 0;
+        if (alive())
+            fds[count++] = { ConnectionNumber(display()), POLLIN, 0 };
+        if (signals_.readEnd() >= 0)
+            fds[count++] = { signals_.readEnd(), POLLIN, 0 };
+        // The exact rest of the time: no early wake-up that would only find
+        // the deadline a fraction of a millisecond away.
+        timespec timeout { static_cast<time_t>(remaining / 1'000'000'000), static_cast<long>(remaining % 1'000'000'000) };
+        const int ready = ppoll(fds.data(), count, deadline ? &timeout : nullptr, nullptr);
+        if (ready < 0 && errno != EINTR)
+            return;
+        // Readable or interrupted: the next round reads it. Data that holds no
+        // event for the core (a reply, a window manager's notifications) keeps
+        // us asleep.
+    }
+}
+
+void X11Backend::pump()
+{
+    if (alive()) {
+        Display* d = display();
+        while (alive() && XPending(d) > 0) {
+            XEvent ev {};
+            XNextEvent(d, &ev);
+            if (inputMethod_ && XFilterEvent(&ev, None))
+                continue;
+            translate(ev);
+        }
+        queue_.flushExposes(now());
+    }
+    if (signals_.drain()) {
+        Event e;
+        e.kind = EventKind::Quit;
+        e.time = now();
+        queue_.push(std::move(e));
+    }
+    if (!alive() && !quitReported_) {
+        quitReported_ = true;
+        grab_.reset();
+        Event e;
+        e.kind = EventKind::Quit;
+        e.time = now();
+        queue_.push(std::move(e));
+    }
+}
+
+void X11Backend::translate(XEvent& ev)
+{
+    if (ev.type == connection_->shmCompletionEvent()) {
+        const auto& done = reinterpret_cast<const XShmCompletionEvent&>(ev);
+        if (Surface* s = find(idOf(done.drawable)))
+            s->shmCompleted(done.shmseg);
+        return;
+    }
+    switch (ev.type) {
+    case Expose: {
+        const auto& x = ev.xexpose;
+        if (const SurfaceId id = idOf(x.window)) {
+            Event e;
+            e.kind = EventKind::Damaged;
+            e.surface = id;
+            e.damage = { x.x, x.y, x.width, x.height };
+            queue_.push(std::move(e));
+        }
+        break;
+    }
+    case ButtonPress:
+    case ButtonRelease: {
+        const auto& b = ev.xbutton;
+        lastTime_ = b.time;
+        if (const int button = PmButtonFor(b.button); button != 0)
+            pointerEvent(ev.type == ButtonPress ? EventKind::ButtonDown : EventKind::ButtonUp, idOf(b.window), button,
+                b.x, b.y, b.x_root, b.y_root, b.state);
+        break;
+    }
+    case MotionNotify: {
+        const auto& m = ev.xmotion;
+        lastTime_ = m.time;
+        pointerEvent(EventKind::Motion, idOf(m.window), 0, m.x, m.y, m.x_root, m.y_root, m.state);
+        break;
+    }
+    case KeyPress:
+    case KeyRelease:
+        lastTime_ = ev.xkey.time;
+        keyEvent(idOf(ev.xkey.window), ev.xkey);
+        break;
+    case FocusIn:
+        if (Surface* s = find(idOf(ev.xfocus.window)); s && s->input() && ev.xfocus.detail != NotifyPointer)
+            s->input()->setFocus(true);
+        break;
+    case FocusOut:
+        focusOut(idOf(ev.xfocus.window), ev.xfocus);
+        break;
+    case UnmapNotify:
+        // An unmapped window cannot hold a grab.
+        if (const SurfaceId id = idOf(ev.xunmap.window); id != 0 && grab_ == id)
+            focusLost(id);
+        break;
+    case ClientMessage: {
+        const auto& c = ev.xclient;
+        if (c.message_type == connection_->atom(AtomId::WmProtocols) && c.format == 32
+            && static_cast<Atom>(c.data.l[0]) == connection_->atom(AtomId::WmDeleteWindow))
+            if (const SurfaceId id = idOf(c.window)) {
+                Event e;
+                e.kind = EventKind::CloseRequest;
+                e.surface = id;
+                e.time = now();
+                queue_.push(std::move(e));
+            }
+        break;
+    }
+    case ConfigureNotify:
+        // Our own windows move where the core says; only the screen's size
+        // is news.
+        if (ev.xconfigure.window == connection_->root())
+            connection_->setScreenSize(ev.xconfigure.width, ev.xconfigure.height);
+        break;
+    case MappingNotify:
+        if (ev.xmapping.request != MappingPointer)
+            XRefreshKeyboardMapping(&ev.xmapping);
+        break;
+    default:
+        break;
+    }
+}
+
+void X11Backend::pointerEvent(
+    EventKind kind, SurfaceId id, int button, int x, int y, int rootX, int rootY, unsigned state)
+{
+    if (id == 0)
+        return;
+    Event e;
+    e.kind = kind;
+    e.surface = id;
+    e.button = button;
+    e.position = { x, y };
+    e.rootPosition = { rootX, rootY };
+    e.modifiers = ModifiersFor(state, NoSymbol, false);
+    e.time = now();
+    queue_.push(std::move(e));
+}
+
+void X11Backend::keyEvent(SurfaceId id, XKeyEvent& key)
+{
+    Surface* s = find(id);
+    if (!s)
+        return;
+    const bool up = key.type == KeyRelease;
+    // Text comes with the press only; the release names the key.
+    KeyLookup lookup = !up && s->input() ? s->input()->lookup(key) : LookupKey(key);
+    Event e;
+    e.kind = EventKind::Key;
+    e.surface = id;
+    e.keyUp = up;
+    e.virtualKey = VirtualKeyFor(lookup.keysym);
+    if (!up)
+        e.text = PrintableText(lookup.text);
+    e.modifiers = ModifiersFor(key.state, lookup.keysym, up);
+    e.time = now();
+    if (e.virtualKey == 0 && e.text.empty())
+        return; // nothing PM has a name for
+    queue_.push(std::move(e));
+}
+
+void X11Backend::focusOut(SurfaceId id, const XFocusChangeEvent& focus)
+{
+    Surface* s = find(id);
+    if (!s || focus.detail == NotifyPointer || focus.detail == NotifyInferior)
+        return;
+    switch (focus.mode) {
+    case NotifyGrab:
+        // Someone else took the keyboard; when we took it ourselves the
+        // surface keeps it.
+        if (focus.serial == grabSerial_ && grab_)
+            return;
+        break;
+    case NotifyUngrab:
+        // The end of our grab: lost only if we did not end it.
+        if (!grab_ || focus.serial == ungrabSerial_)
+            return;
+        break;
+    default:
+        break;
+    }
+    if (s->input())
+        s->input()->setFocus(false);
+    focusLost(id);
+}
+
+void X11Backend::focusLost(SurfaceId id)
+{
+    if (grab_ == id)
+        grab_.reset();
+    Event e;
+    e.kind = EventKind::FocusLost;
+    e.surface = id;
+    e.time = now();
+    queue_.push(std::move(e));
+}
+
+} // namespace
+
+std::unique_ptr<Backend> OpenBackend()
+{
+    auto connection = Connection::open();
+    if (!connection)
+        return nullptr;
+    return std::make_unique<X11Backend>(std::move(connection));
+}
+
+} // namespace pm::x11
