@@ -261,7 +261,12 @@ void ProfileDocument::set(std::string_view app, std::string_view key, std::span<
     } else {
         if (!lines_.empty() && lines_.back().kind != Kind::Blank)
             lines_.push_back(parse(""));
-        lines_.push_back(parse("[" + std::string(app) + "]"));
+        std::string section;
+        section.reserve(app.size() + 2);
+        section += '[';
+        section += app;
+        section += ']';
+        lines_.push_back(parse(section));
         insertAt(lines_.size());
     }
 }

@@ -138,10 +138,10 @@ void HeadlessBackend::waitForEvent(std::optional<Millis> deadline)
         budget_ -= step;
         return;
     }
-    const auto before = std::make_tuple(events_.size(), budget_, now_);
+    const auto before = activity_;
     if (idle_)
         idle_(*this);
-    if (std::make_tuple(events_.size(), budget_, now_) == before)
+    if (activity_ == before)
         throw std::runtime_error("headless desktop: the program waits and nothing more is going to happen");
 }
 

@@ -453,8 +453,13 @@ void X11Backend::keyEvent(SurfaceId id, XKeyEvent& key)
     e.surface = id;
     e.keyUp = up;
     e.virtualKey = VirtualKeyFor(lookup.keysym);
-    if (!up)
+    if (!up) {
         e.text = PrintableText(lookup.text);
+        // Ctrl with a letter types a control character, which PM reports as
+        // the letter with KC_CTRL.
+        if (e.text.empty() && e.virtualKey == 0 && (key.state & ControlMask))
+            e.text = PrintableText(KeysymToUtf8(lookup.keysym));
+    }
     e.modifiers = ModifiersFor(key.state, lookup.keysym, up);
     e.time = now();
     if (e.virtualKey == 0 && e.text.empty())

@@ -168,8 +168,3 @@ int CountingMain(int argc, char** argv, char** envp)
 } // namespace
 
 } // namespace zorvik_test
-
-// TEMPORARY-REMOVE: until the X11 backend lands
-namespace pm::x11 {
-[[gnu::weak]] std::unique_ptr<Backend> OpenBackend() { return nullptr; }
-}

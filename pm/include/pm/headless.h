@@ -49,11 +49,15 @@ public:
 
     // ---- what a test does
     // Called whenever the program waits; it injects input, lets time pass or
-    // looks at the screen. A hook that does none of these ends the run with
-    // a std::runtime_error (the program would wait for ever).
+    // looks at the screen. A hook that neither injects input nor lets time
+    // pass nor pokes ends the run with a std::runtime_error (the program
+    // would wait for ever).
     using IdleHook = std::function<void(HeadlessBackend&)>;
     void setIdleHook(IdleHook hook) { idle_ = std::move(hook); }
 
+    // The test changed something that the desktop cannot see (it posted a
+    // message, changed the program's state): the program goes on at once.
+    void poke() { ++activity_; }
     // Lets `ms` of virtual time pass while the program runs: it wakes at every
     // timer deadline on the way.
     void advance(Millis ms)
