@@ -10,8 +10,6 @@
 #include "x11_backend.h"
 
 #include <X11/XKBlib.h>
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
 #include <poll.h>
 #include <time.h>
 

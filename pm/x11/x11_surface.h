@@ -16,8 +16,10 @@
 namespace pm::x11 {
 
 // A server resource freed with `Free` while the connection lives. After the
-// server has gone there is nothing left to free on its side.
-template <typename Handle, auto Free>
+// server has gone there is nothing left to free on its side, except for
+// handles that also hold memory of ours (`clientSide`), whose free call Xlib
+// still carries out without the server.
+template <typename Handle, auto Free, bool clientSide = false>
 class Owned {
 public:
     Owned() = default;
@@ -49,7 +51,7 @@ public:
     Handle get() const { return handle_; }
     void reset()
     {
-        if (handle_ && connection_ && connection_->alive())
+        if (handle_ && connection_ && (clientSide || connection_->alive()))
             Free(connection_->display(), handle_);
         handle_ = Handle {};
     }
@@ -60,7 +62,7 @@ private:
 };
 
 using OwnedWindow = Owned<::Window, &XDestroyWindow>;
-using OwnedGc = Owned<GC, &XFreeGC>;
+using OwnedGc = Owned<GC, &XFreeGC, true>;
 using OwnedColormap = Owned<Colormap, &XFreeColormap>;
 
 class Surface {

@@ -104,6 +104,8 @@ struct FitCase {
     POINTL position;
 };
 
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
 class Refit : public ::testing::TestWithParam<FitCase> { };
 
 TEST_P(Refit, FrameIsTheTextBoxPlusMarginAtTheStoredPlaceOrTheFallback)
