@@ -138,6 +138,15 @@ MRESULT ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return 0;
     }
 
+    case WM_BUTTON2DOWN:
+        WinSetActiveWindow(HWND_DESKTOP, hwnd);
+        if (TrackFrameMove(AppContext.hwndFrame, &ClockSettings.framePos.x)) {
+            WinSetWindowPos(AppContext.hwndFrame, HWND_TOP, ClockSettings.framePos.x, ClockSettings.framePos.y, 0, 0,
+                SWP_MOVE);
+            PrfWriteProfileData(HINI_SYSTEMPROFILE, titleText, "POSITION", &ClockSettings.framePos, 8);
+        }
+        return 0;
+
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

@@ -14,6 +14,9 @@ extern BOOL resizePending;
 MRESULT ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 LONG DrawTimeText(HWND hwnd, HPS hps);
 BOOL SizeAndPlaceFrame(HWND hwnd);
+// Lets the user drag an outline of the frame; TRUE with its new lower-left
+// corner in pos[0], pos[1] when the drag was completed.
+BOOL TrackFrameMove(HWND hwndFrame, LONG* pos);
 
 // Formats the current local time in the user's format into text (at least
 // CLOCK_TEXT_LIMIT bytes) and returns the number of bytes to show: all of

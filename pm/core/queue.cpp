@@ -185,6 +185,7 @@ void pumpBackendEvents()
             }
             break;
         case EventKind::FocusLost:
+            ++s.inputLost;
             break;
         }
     }

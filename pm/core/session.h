@@ -97,6 +97,8 @@ public:
     HWND capture = NULLHANDLE;
     std::deque<PostedMsg> posted;
     std::vector<Timer> timers;
+    // Grows whenever the desktop takes the input focus or a grab away.
+    unsigned inputLost = 0;
 
     Window* find(HWND hwnd);
     HWND newHandle() { return nextHandle_++; }

@@ -100,6 +100,7 @@ inline constexpr ULONG WM_CLOSE = 0x0029;
 inline constexpr ULONG WM_QUIT = 0x002A;
 inline constexpr ULONG WM_CONTROL = 0x0030;
 inline constexpr ULONG WM_INITDLG = 0x003B;
+inline constexpr ULONG WM_MOUSEFIRST = 0x0070;
 inline constexpr ULONG WM_MOUSEMOVE = 0x0070;
 inline constexpr ULONG WM_BUTTON1DOWN = 0x0071;
 inline constexpr ULONG WM_BUTTON1UP = 0x0072;
@@ -110,6 +111,7 @@ inline constexpr ULONG WM_BUTTON2DBLCLK = 0x0076;
 inline constexpr ULONG WM_BUTTON3DOWN = 0x0077;
 inline constexpr ULONG WM_BUTTON3UP = 0x0078;
 inline constexpr ULONG WM_BUTTON3DBLCLK = 0x0079;
+inline constexpr ULONG WM_MOUSELAST = 0x0079;
 inline constexpr ULONG WM_CHAR = 0x007A;
 inline constexpr ULONG WM_USER = 0x1000;
 
