@@ -6,6 +6,7 @@
 
 #include "clock/clockwnd.h"
 #include "clock/timetext.h"
+#include "pm/dialog.h"
 #include "pm/runtime.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
@@ -16,6 +17,8 @@ char titleText[TITLE_SIZE] = "Zorvik";
 void PrepareProgram()
 {
     pm::SetProgramStrings(ProgramStringTable());
+    pm::SetProgramDialogs(ProgramDialogTable());
+    pm::SetProgramBinaries(ProgramBinaryTable());
     InitLeadByteRanges();
 }
 

@@ -63,7 +63,8 @@ LONG ClassifyDaylight(LONG year, LONG dayOfYear, LONG secondOfDay, BOOL reportAm
 // buffer[limit].
 ULONG FormatTimeText(char* buffer, ULONG limit, const char* format, const TimeFields* fields);
 
-// For a system date that the conversions cannot express (after 2037): the
-// shared record filled straight from the clock's reading, with the zone rule's
-// daylight state for its date and time. nullptr when the record cannot be made.
+// For a system date that the conversions cannot express (after 2037, or
+// before 1970): the shared record filled straight from the clock's reading,
+// with the zone rule's daylight state for its date and time. nullptr for a
+// reading no calendar has, or when the record cannot be made.
 TimeFields* ClockReadingToLocalTime();

@@ -130,6 +130,38 @@ BOOL releasePs(HPS hps)
     return TRUE;
 }
 
+} // namespace
+
+PsCanvas::PsCanvas(HPS hps)
+{
+    auto* ps = findPs(hps);
+    if (!ps)
+        return;
+    Window* w = Session::get().find(ps->hwnd);
+    if (!w)
+        return;
+    cr_ = ps->cr.get();
+    width_ = w->cx;
+    height_ = w->cy;
+    cairo_save(cr_);
+    cairo_translate(cr_, ps->origin.x, ps->topHeight - ps->origin.y - w->cy);
+}
+
+PsCanvas::~PsCanvas()
+{
+    if (cr_)
+        cairo_restore(cr_);
+}
+
+void PsCanvas::setColor(LONG index) const
+{
+    const Rgb c = ColorOf(index, CLR_BLACK);
+    if (cr_)
+        cairo_set_source_rgb(cr_, c.r, c.g, c.b);
+}
+
+namespace {
+
 std::string fontFamilyFor(std::string_view face)
 {
     // PM's face names, as fontconfig knows the same designs.
@@ -211,14 +243,18 @@ std::shared_ptr<Font> FontFor(const Window& w)
     const Window* cur = &w;
     while (cur && cur->fontNameSize.empty())
         cur = cur->parent == HWND_DESKTOP ? nullptr : s.find(cur->parent);
-    std::string spec = cur ? cur->fontNameSize : std::string();
+    return FontNamed(cur ? cur->fontNameSize : std::string());
+}
+
+std::shared_ptr<Font> FontNamed(const std::string& spec)
+{
     double points = 10;
     std::string face;
     if (auto dot = spec.find('.'); dot != std::string::npos) {
         points = std::max(1.0, std::atof(spec.substr(0, dot).c_str()));
         face = spec.substr(dot + 1);
     }
-    const double dpi = s.backend().dpi();
+    const double dpi = Session::get().backend().dpi();
     const double pixels = std::max(1.0, std::round(points * dpi / 72.0));
     const std::string family = fontFamilyFor(face);
     static std::map<std::pair<std::string, double>, std::shared_ptr<Font>> cache;

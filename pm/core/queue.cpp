@@ -299,11 +299,11 @@ MRESULT WinDispatchMsg(HAB, QMSG* qmsg)
     if (!w || !w->proc)
         return nullptr;
     pm::TraceMessage(pm::TraceRecord::Kind::Posted, qmsg->hwnd, qmsg->msg, qmsg->mp1, qmsg->mp2);
-    pm::ProcScope scope;
+    pm::ProcScope scope(w->builtin);
     return w->proc(qmsg->hwnd, qmsg->msg, qmsg->mp1, qmsg->mp2);
 }
 
-MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM, MPARAM)
+MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_CLOSE:
@@ -311,6 +311,12 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM, MPARAM)
         return nullptr;
     case WM_PAINT:
         WinEndPaint(WinBeginPaint(hwnd, NULLHANDLE, nullptr));
+        return nullptr;
+    case WM_CHAR:
+        // A key that a window does not want goes up to its owner (a
+        // dialog's control to the dialog).
+        if (Window* w = Session::get().find(hwnd); w && w->owner != NULLHANDLE)
+            return WinSendMsg(w->owner, msg, mp1, mp2);
         return nullptr;
     default:
         return nullptr;

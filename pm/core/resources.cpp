@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pm/dialog.h"
 #include "session.h"
 #include "trace.h"
 
@@ -28,7 +29,38 @@ std::vector<SwitchEntry>& switchList()
 
 HSWITCH nextSwitch = 1;
 
+std::span<const DialogTemplate>& programDialogs()
+{
+    static std::span<const DialogTemplate> dialogs;
+    return dialogs;
+}
+
+std::span<const BinaryResource>& programBinaries()
+{
+    static std::span<const BinaryResource> binaries;
+    return binaries;
+}
+
 } // namespace
+
+void SetProgramDialogs(std::span<const DialogTemplate> dialogs) { programDialogs() = dialogs; }
+void SetProgramBinaries(std::span<const BinaryResource> binaries) { programBinaries() = binaries; }
+
+const DialogTemplate* FindProgramDialog(ULONG id)
+{
+    for (const auto& d : programDialogs())
+        if (d.id == id)
+            return &d;
+    return nullptr;
+}
+
+const BinaryResource* FindProgramBinary(ULONG type, ULONG id)
+{
+    for (const auto& b : programBinaries())
+        if (b.type == type && b.id == id)
+            return &b;
+    return nullptr;
+}
 
 void SetProgramStrings(std::span<const StringResource> strings) { programStrings() = strings; }
 

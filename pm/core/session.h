@@ -34,6 +34,9 @@ struct TopLevel {
     bool shown = false;
 };
 
+// A class style bit of the platform's own: the class is built in.
+inline constexpr ULONG CS_BUILTIN = 0x80000000;
+
 struct WindowClass {
     std::string name;
     PFNWP proc = nullptr;
@@ -56,6 +59,8 @@ struct Window {
     LONG cy = 0;
     std::string text;
     std::string fontNameSize; // PP_FONTNAMESIZE, empty for the default font
+    USHORT resource = 0;      // a static whose text names a pointer or bitmap
+    bool builtin = false;     // the procedure is the platform's own
     std::vector<HWND> children; // bottom to top
     std::vector<ULONG> words;
     std::optional<RECTL> invalid; // window coordinates
@@ -97,6 +102,9 @@ public:
     HWND capture = NULLHANDLE;
     std::deque<PostedMsg> posted;
     std::vector<Timer> timers;
+    // The modal dialogs running now, innermost last: input goes only to the
+    // innermost one.
+    std::vector<HWND> modal;
     // Grows whenever the desktop takes the input focus or a grab away.
     unsigned inputLost = 0;
 
@@ -135,7 +143,33 @@ struct Rgb {
 };
 Rgb ColorOf(LONG index, LONG fallback);
 
+// A cairo context on a presentation space for the platform's own controls:
+// (0, 0) is the window's top-left corner, y grows downwards, in pels, and the
+// drawing is clipped to the space. Restores the context when it goes.
+class PsCanvas {
+public:
+    explicit PsCanvas(HPS hps);
+    ~PsCanvas();
+    PsCanvas(const PsCanvas&) = delete;
+    PsCanvas& operator=(const PsCanvas&) = delete;
+
+    cairo_t* cr() const { return cr_; } // nullptr for an unknown space
+    LONG width() const { return width_; }
+    LONG height() const { return height_; }
+    void setColor(LONG index) const;
+
+private:
+    cairo_t* cr_ = nullptr;
+    LONG width_ = 0;
+    LONG height_ = 0;
+};
+
 // fonts
 std::shared_ptr<Font> FontFor(const Window& w);
+// The font of a PP_FONTNAMESIZE value such as "10.Helv"; empty: the default.
+std::shared_ptr<Font> FontNamed(const std::string& nameSize);
+
+// The built-in control classes (static, button), registered at WinInitialize.
+void RegisterControlClasses();
 
 } // namespace pm

@@ -34,10 +34,10 @@ ApiCall::ApiCall(std::string_view name, std::string_view detail)
 
 ApiCall::~ApiCall() { --depth; }
 
-ProcScope::ProcScope()
+ProcScope::ProcScope(bool builtin)
     : saved_(depth)
 {
-    depth = 0;
+    depth = builtin ? 1 : 0;
 }
 
 ProcScope::~ProcScope() { depth = saved_; }

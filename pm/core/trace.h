@@ -22,7 +22,9 @@ public:
 
 class ProcScope {
 public:
-    ProcScope();
+    // A procedure of the platform's own (a frame, a control) makes no calls
+    // of the program's: those stay silent.
+    explicit ProcScope(bool builtin = false);
     ~ProcScope();
     ProcScope(const ProcScope&) = delete;
     ProcScope& operator=(const ProcScope&) = delete;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "font.h"
 #include "session.h"
 #include "trace.h"
 
@@ -37,7 +38,7 @@ DeviceRect DeviceRectOf(const Window& topLevel)
 MRESULT SendTo(Window& w, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     TraceMessage(TraceRecord::Kind::Sent, w.hwnd, msg, mp1, mp2);
-    ProcScope scope;
+    ProcScope scope(w.builtin);
     return w.proc ? w.proc(w.hwnd, msg, mp1, mp2) : nullptr;
 }
 
@@ -222,6 +223,22 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             for (const auto& e : edges)
                 WinFillRect(hps, &e, CLR_DARKGRAY);
         }
+        if (w) {
+            const LONG b = FrameBorder(*w);
+            const LONG t = titleBarHeight(*w);
+            // A frame without a client (a dialog) shows the dialog ground.
+            if (!WinWindowFromID(hwnd, FID_CLIENT)) {
+                const RECTL inside { b, b, w->cx - b, w->cy - b - t };
+                WinFillRect(hps, &inside, CLR_PALEGRAY);
+            }
+            if (t > 0) {
+                RECTL bar { b, w->cy - b - t, w->cx - b, w->cy - b };
+                const bool active = Session::get().active == hwnd;
+                WinFillRect(hps, &bar, active ? CLR_DARKBLUE : CLR_DARKGRAY);
+                GpiSetBackMix(hps, BM_LEAVEALONE);
+                WinDrawText(hps, -1, w->text.c_str(), &bar, CLR_WHITE, CLR_DARKBLUE, DT_CENTER | DT_VCENTER);
+            }
+        }
         WinEndPaint(hps);
         return nullptr;
     }
@@ -239,6 +256,7 @@ HAB WinInitialize(ULONG)
     auto& s = Session::get();
     s.backend(); // the desktop must be there before anything is created
     s.hab = s.nextAnchor++;
+    pm::RegisterControlClasses();
     return s.hab;
 }
 
@@ -285,8 +303,10 @@ HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ text, ULONG style, LONG x
     w->className = className;
     if (w->className == WC_FRAME) {
         w->proc = pm::FrameWndProc;
+        w->builtin = true;
     } else if (auto it = s.classes.find(className); it != s.classes.end()) {
         w->proc = it->second.proc;
+        w->builtin = (it->second.style & pm::CS_BUILTIN) != 0;
         w->words.resize(std::max<size_t>(1, it->second.windowWords / 4 + 1));
     } else {
         return NULLHANDLE;
@@ -595,7 +615,8 @@ LONG WinQuerySysValue(HWND, LONG index)
     case SV_CYBORDER:
         return 1;
     case SV_CYTITLEBAR:
-        return 18;
+        // room for the title in the dialog font, at any resolution
+        return std::max(18, pm::FontNamed("10.Helv")->height() + 6);
     default:
         return 0;
     }
@@ -612,6 +633,13 @@ BOOL WinSetActiveWindow(HWND, HWND hwnd)
     pm::WindowOriginInTopLevel(*w, &top);
     if (!top)
         return FALSE;
+    if (s.active != top->hwnd) {
+        // title bars show which frame is active
+        if (Window* old = s.find(s.active); old && (old->frameFlags & FCF_TITLEBAR))
+            pm::Invalidate(*old, nullptr, false);
+        if (top->frameFlags & FCF_TITLEBAR)
+            pm::Invalidate(*top, nullptr, false);
+    }
     s.active = top->hwnd;
     std::erase(s.topLevels, top->hwnd);
     s.topLevels.push_back(top->hwnd);

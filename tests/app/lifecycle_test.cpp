@@ -107,9 +107,7 @@ TEST(StartUp, CallsAndMessagesInOrder)
         "call WinSetWindowText",
         "call WinAddSwitchEntry",
         // the first drawing comes with the first paint of the visible window
-        "posted frame WM_PAINT",
-        "call WinBeginPaint",
-        "call WinEndPaint",
+        "posted frame WM_PAINT", // the platform's own frame paints silently
         "posted client WM_PAINT",
         "call WinBeginPaint",
         "call GpiErase",

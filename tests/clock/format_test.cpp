@@ -308,6 +308,39 @@ TEST_F(FormatDoubleByte, PairsAreNeverSplitAtTheLimit)
     EXPECT_TRUE(out.guardIntact);
 }
 
+// A lead byte with only the terminator after it is a byte of its own: it
+// takes the room of one, and nothing past the terminator is read.
+TEST_F(FormatDoubleByte, LoneLeadByteAtTheEndAndTheLimit)
+{
+    const std::string pair = "\x82\x41";
+    struct Case {
+        std::string format;
+        ULONG result;
+        std::string written;
+    };
+    const Case cases[] = {
+        { std::string(148, 'x') + "\x82", 149, std::string(148, 'x') + "\x82" + '\0' },
+        { std::string(149, 'x') + "\x82", 0, std::string(149, 'x') + "\x82" },
+        { std::string(146, 'x') + pair + "\x82", 149, std::string(146, 'x') + pair + "\x82" + '\0' },
+        { std::string(147, 'x') + pair + "\x82", 0, std::string(147, 'x') + pair + "\x82" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format.size());
+        const Output out = Format(c.format);
+        EXPECT_EQ(out.result, c.result);
+        EXPECT_EQ(out.written, c.written);
+        EXPECT_TRUE(out.guardIntact);
+    }
+    // the byte after the terminator is never taken as the lead byte's trail
+    const char format[] = { 'a', '\x82', '\0', '\x41', '\0' };
+    const TimeFields fields = AprilSwitch;
+    char buffer[8];
+    std::memset(buffer, Unwritten, sizeof buffer);
+    EXPECT_EQ(FormatTimeText(buffer, sizeof buffer, format, &fields), 2u);
+    EXPECT_EQ(std::string(buffer, 3), std::string("a\x82", 2) + '\0');
+    EXPECT_EQ(buffer[3], Unwritten);
+}
+
 // ------------------------------------------------------------ limit sweep
 // Whatever the format, the text either fits whole (it is then the same text
 // as with all the room in the world) or the call returns 0 having written a

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <iterator>
 
 #include "pm/runtime.h"
 
@@ -73,51 +74,57 @@ time_t Utc(int year, int month, int day, int hour, int minute, int second)
     return timegm(&t);
 }
 
+// Each hour is read at its first second, inside it and at its last second, so
+// a switch that comes a second early or late shows too.
 TEST_F(RoundTrip, EveryHourComesBackButTheSkippedOne)
 {
+    static const int secondsIntoTheHour[] = { 0, 30 * 60 + 15, 3599 };
     int skipped = 0;
     int year = 0;
     SwitchDays days {};
-    for (time_t t = Utc(1970, 1, 1, 0, 30, 15); t <= Utc(2037, 12, 31, 23, 30, 15); t += 3600) {
-        tm clock {};
-        gmtime_r(&t, &clock);
-        if (clock.tm_year + 1900 != year) {
-            year = clock.tm_year + 1900;
-            days = SwitchDaysOf(year);
-            ASSERT_GE(days.start, 0);
-            ASSERT_GE(days.end, 0);
-        }
-        SetReading(clock);
-
-        tm expected = clock;
-        LONG state = DST_STANDARD;
-        if (clock.tm_yday > days.start && clock.tm_yday < days.end) {
-            state = DST_DAYLIGHT;
-        } else if (clock.tm_yday == days.start) {
-            if (clock.tm_hour == 1) {
-                expected.tm_hour = 2; // the hour that does not exist is shown one later
-                ++skipped;
+    for (time_t hour = Utc(1970, 1, 1, 0, 0, 0); hour <= Utc(2037, 12, 31, 23, 0, 0); hour += 3600) {
+        for (const int into : secondsIntoTheHour) {
+            const time_t t = hour + into;
+            tm clock {};
+            gmtime_r(&t, &clock);
+            if (clock.tm_year + 1900 != year) {
+                year = clock.tm_year + 1900;
+                days = SwitchDaysOf(year);
+                ASSERT_GE(days.start, 0);
+                ASSERT_GE(days.end, 0);
             }
-            state = clock.tm_hour == 0 ? DST_STANDARD : clock.tm_hour <= 2 ? DST_FIRSTHOUR : DST_DAYLIGHT;
-        } else if (clock.tm_yday == days.end) {
-            state = clock.tm_hour < 2 ? DST_DAYLIGHT : DST_STANDARD;
-        }
+            SetReading(clock);
 
-        LONG seconds = ReadClockSeconds();
-        const TimeFields* f = SecondsToLocalTime(&seconds);
-        ASSERT_NE(f, nullptr) << t;
-        const TimeFields want = { expected.tm_sec, expected.tm_min, expected.tm_hour, expected.tm_mday,
-            expected.tm_mon, expected.tm_year, expected.tm_wday, expected.tm_yday, state };
-        ASSERT_TRUE(f->second == want.second && f->minute == want.minute && f->hour == want.hour
-            && f->dayOfMonth == want.dayOfMonth && f->month == want.month && f->year == want.year
-            && f->weekday == want.weekday && f->dayOfYear == want.dayOfYear
-            && f->daylightState == want.daylightState)
-            << "reading " << year << "-" << clock.tm_mon + 1 << "-" << clock.tm_mday << " " << clock.tm_hour
-            << ": got " << f->year + 1900 << "-" << f->month + 1 << "-" << f->dayOfMonth << " " << f->hour << ":"
-            << f->minute << ":" << f->second << " wd " << f->weekday << " yd " << f->dayOfYear << " state "
-            << f->daylightState;
+            tm expected = clock;
+            LONG state = DST_STANDARD;
+            if (clock.tm_yday > days.start && clock.tm_yday < days.end) {
+                state = DST_DAYLIGHT;
+            } else if (clock.tm_yday == days.start) {
+                if (clock.tm_hour == 1) {
+                    expected.tm_hour = 2; // the hour that does not exist is shown one later
+                    ++skipped;
+                }
+                state = clock.tm_hour == 0 ? DST_STANDARD : clock.tm_hour <= 2 ? DST_FIRSTHOUR : DST_DAYLIGHT;
+            } else if (clock.tm_yday == days.end) {
+                state = clock.tm_hour < 2 ? DST_DAYLIGHT : DST_STANDARD;
+            }
+
+            LONG seconds = ReadClockSeconds();
+            const TimeFields* f = SecondsToLocalTime(&seconds);
+            ASSERT_NE(f, nullptr) << t;
+            const TimeFields want = { expected.tm_sec, expected.tm_min, expected.tm_hour, expected.tm_mday,
+                expected.tm_mon, expected.tm_year, expected.tm_wday, expected.tm_yday, state };
+            ASSERT_TRUE(f->second == want.second && f->minute == want.minute && f->hour == want.hour
+                && f->dayOfMonth == want.dayOfMonth && f->month == want.month && f->year == want.year
+                && f->weekday == want.weekday && f->dayOfYear == want.dayOfYear
+                && f->daylightState == want.daylightState)
+                << "reading " << year << "-" << clock.tm_mon + 1 << "-" << clock.tm_mday << " " << clock.tm_hour
+                << ":" << clock.tm_min << ":" << clock.tm_sec << ": got " << f->year + 1900 << "-" << f->month + 1 << "-" << f->dayOfMonth << " " << f->hour << ":"
+                << f->minute << ":" << f->second << " wd " << f->weekday << " yd " << f->dayOfYear << " state "
+                << f->daylightState;
+        }
     }
-    EXPECT_EQ(skipped, 68);
+    EXPECT_EQ(skipped, 68 * static_cast<int>(std::size(secondsIntoTheHour))); // one hour in each year
 }
 
 // The record made straight from the reading says what the conversions say,

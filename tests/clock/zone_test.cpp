@@ -5,11 +5,32 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 
 #include "pm/runtime.h"
+
+namespace {
+
+bool failNothrowNew = false;
+
+} // namespace
+
+// The record the conversions share comes from a nothrow new; a test makes
+// that fail on demand. Otherwise it behaves as the library's own.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (failNothrowNew)
+        return nullptr;
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 namespace {
 
@@ -26,7 +47,11 @@ DATETIME Reading(int year, int month, int day, int hour = 0, int minute = 0, int
     dt.hours = static_cast<UCHAR>(hour);
     dt.minutes = static_cast<UCHAR>(minute);
     dt.seconds = static_cast<UCHAR>(second);
-    dt.weekday = 6; // never read: a wrong value here must not matter
+    // Never read: the rule goes by the reading alone, whatever zone and
+    // weekday the system reports with it.
+    dt.hundredths = 99;
+    dt.timezone = -540;
+    dt.weekday = 6;
     return dt;
 }
 
@@ -280,6 +305,26 @@ TEST(SecondsToLocalTime, OneSharedRecord)
     EXPECT_EQ(a->minute, 2);
     EXPECT_EQ(a->second, 3);
     EXPECT_EQ(ClockReadingToLocalTime(), a);
+}
+
+// Runs in a process of its own, so that no earlier test has made the record.
+TEST(SecondsToLocalTimeDeathTest, RecordThatCannotBeMadeIsTriedAgain)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LONG seconds = 18000;
+            failNothrowNew = true;
+            const TimeFields* none = SecondsToLocalTime(&seconds);
+            failNothrowNew = false;
+            if (none != nullptr)
+                std::_Exit(1);
+            const TimeFields* made = SecondsToLocalTime(&seconds);
+            if (made == nullptr)
+                std::_Exit(2);
+            std::_Exit(made->year == 70 && made->dayOfMonth == 1 && made->hour == 0 ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // ------------------------------------------------------------ past 2037

@@ -186,6 +186,69 @@ inline constexpr PCSZ WC_STATIC = "#5";
 inline constexpr PCSZ WC_ENTRYFIELD = "#6";
 inline constexpr PCSZ WC_VALUESET = "#39";
 
+// static control styles
+inline constexpr ULONG SS_TEXT = 0x0001;
+inline constexpr ULONG SS_GROUPBOX = 0x0002;
+inline constexpr ULONG SS_ICON = 0x0003;
+inline constexpr ULONG SS_BITMAP = 0x0004;
+inline constexpr ULONG SS_FGNDRECT = 0x0005;
+inline constexpr ULONG SS_FGNDFRAME = 0x0008;
+
+// button styles
+inline constexpr ULONG BS_PUSHBUTTON = 0x0000;
+inline constexpr ULONG BS_CHECKBOX = 0x0001;
+inline constexpr ULONG BS_AUTOCHECKBOX = 0x0002;
+inline constexpr ULONG BS_DEFAULT = 0x0400;
+inline constexpr ULONG BS_NOPOINTERFOCUS = 0x0800;
+
+// entry field styles
+inline constexpr ULONG ES_LEFT = 0x0000;
+inline constexpr ULONG ES_AUTOSCROLL = 0x0004;
+inline constexpr ULONG ES_MARGIN = 0x0008;
+
+// value set styles
+inline constexpr ULONG VS_COLORINDEX = 0x0010;
+inline constexpr ULONG VS_BORDER = 0x0020;
+inline constexpr ULONG VS_ITEMBORDER = 0x0040;
+
+// presentation parameters
+inline constexpr ULONG PP_FONTNAMESIZE = 15;
+
+// dialog results and commands
+inline constexpr ULONG DID_OK = 1;
+inline constexpr ULONG DID_CANCEL = 2;
+
+// WM_COMMAND sources (SHORT1FROMMP(mp2))
+inline constexpr USHORT CMDSRC_PUSHBUTTON = 1;
+inline constexpr USHORT CMDSRC_OTHER = 0;
+
+// button messages and notifications
+inline constexpr ULONG BM_CLICK = 0x0120;
+inline constexpr ULONG BM_QUERYCHECK = 0x0124;
+inline constexpr ULONG BM_SETCHECK = 0x0125;
+inline constexpr ULONG BM_SETDEFAULT = 0x0126;
+inline constexpr USHORT BN_CLICKED = 1;
+
+// entry field messages
+inline constexpr ULONG EM_QUERYSEL = 0x0141;
+inline constexpr ULONG EM_SETSEL = 0x0142;
+inline constexpr ULONG EM_SETTEXTLIMIT = 0x0143;
+inline constexpr ULONG EM_CUT = 0x0144;
+inline constexpr ULONG EM_COPY = 0x0145;
+inline constexpr ULONG EM_CLEAR = 0x0146;
+inline constexpr ULONG EM_PASTE = 0x0147;
+
+// value set messages and notifications
+inline constexpr ULONG VM_QUERYITEM = 0x0375;
+inline constexpr ULONG VM_QUERYSELECTEDITEM = 0x0378;
+inline constexpr ULONG VM_SELECTITEM = 0x0379;
+inline constexpr ULONG VM_SETITEM = 0x037A;
+inline constexpr USHORT VN_SELECT = 120;
+
+// resource types
+inline constexpr ULONG RT_POINTER = 1;
+inline constexpr ULONG RT_BITMAP = 2;
+
 // frame control ids
 inline constexpr ULONG FID_TITLEBAR = 0x8002;
 inline constexpr ULONG FID_CLIENT = 0x8008;
@@ -411,6 +474,14 @@ BOOL PrfWriteProfileData(HINI hini, PCSZ app, PCSZ key, const void* data, ULONG 
 
 // tracking
 BOOL WinTrackRect(HWND hwnd, HPS hps, TRACKINFO* info);
+
+// dialogs
+ULONG WinDlgBox(HWND parent, HWND owner, PFNWP dlgProc, HMODULE module, ULONG dlgId, PVOID createParams);
+BOOL WinDismissDlg(HWND hwndDlg, ULONG result);
+MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG id, ULONG msg, MPARAM mp1, MPARAM mp2);
+HWND WinQueryFocus(HWND desktop);
+BOOL WinSetFocus(HWND desktop, HWND hwnd);
 
 // control program
 APIRET DosGetDateTime(DATETIME* dateTime);

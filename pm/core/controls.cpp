@@ -1,0 +1,351 @@
+// The platform's own control classes: static texts, group boxes, frames,
+// icons and bitmaps (WC_STATIC), and push buttons and check boxes
+// (WC_BUTTON). They draw in PM's dialog look: pale gray ground, black text,
+// three-dimensional buttons.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "font.h"
+#include "image.h"
+#include "pm/dialog.h"
+#include "session.h"
+
+using pm::Session;
+using pm::Window;
+
+namespace pm {
+namespace {
+
+constexpr LONG kDialogGround = CLR_PALEGRAY;
+
+// A control's text with its mnemonic marker taken out.
+struct Label {
+    std::string text;
+    std::size_t mnemonic = std::string::npos; // byte offset of the marked character
+};
+
+Label LabelOf(const std::string& raw)
+{
+    Label l;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '~' && i + 1 < raw.size() && l.mnemonic == std::string::npos) {
+            l.mnemonic = l.text.size();
+            continue;
+        }
+        l.text += raw[i];
+    }
+    return l;
+}
+
+// Draws a label in a rectangle given top-down: flags are DT_* alignments.
+void DrawLabel(const PsCanvas& c, Font& font, const std::string& raw, double x0, double y0, double w, double h,
+    ULONG flags, LONG colour)
+{
+    const Label l = LabelOf(raw);
+    const int width = font.measure(l.text);
+    double x = x0;
+    if (flags & DT_CENTER)
+        x = x0 + std::floor((w - width) / 2);
+    else if (flags & DT_RIGHT)
+        x = x0 + w - width;
+    double top = y0;
+    if (flags & DT_VCENTER)
+        top = y0 + std::floor((h - font.height()) / 2);
+    else if (flags & DT_BOTTOM)
+        top = y0 + h - font.height();
+    cairo_t* cr = c.cr();
+    cairo_save(cr);
+    cairo_rectangle(cr, x0, y0, w, h);
+    cairo_clip(cr);
+    c.setColor(colour);
+    font.draw(cr, x, top + font.ascent(), l.text);
+    if (l.mnemonic != std::string::npos) {
+        const double ux = x + font.measure(std::string_view(l.text).substr(0, l.mnemonic));
+        const auto starts = Font::characterStarts(std::string_view(l.text).substr(l.mnemonic));
+        const std::size_t len = starts.size() > 1 ? starts[1] : 0;
+        const double uw = font.measure(std::string_view(l.text).substr(l.mnemonic, len));
+        cairo_rectangle(cr, ux, top + font.ascent() + 1, uw, 1);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+}
+
+void Fill(const PsCanvas& c, double x, double y, double w, double h, LONG colour)
+{
+    c.setColor(colour);
+    cairo_rectangle(c.cr(), x, y, w, h);
+    cairo_fill(c.cr());
+}
+
+// A one-pel rectangle outline.
+void Frame(const PsCanvas& c, double x, double y, double w, double h, LONG colour)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    Fill(c, x, y, w, 1, colour);
+    Fill(c, x, y + h - 1, w, 1, colour);
+    Fill(c, x, y, 1, h, colour);
+    Fill(c, x + w - 1, y, 1, h, colour);
+}
+
+void DottedFrame(const PsCanvas& c, double x, double y, double w, double h)
+{
+    cairo_t* cr = c.cr();
+    cairo_save(cr);
+    c.setColor(CLR_BLACK);
+    const double dash[] = { 1, 1 };
+    cairo_set_dash(cr, dash, 2, 0);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, x + 0.5, y + 0.5, w - 1, h - 1);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+void DrawImage(const PsCanvas& c, const Image& image, double x, double y, double w, double h)
+{
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.argb.data())), CAIRO_FORMAT_ARGB32,
+        image.width, image.height, image.width * 4);
+    cairo_t* cr = c.cr();
+    cairo_save(cr);
+    // Shown whole, scaled to fit the control, centred, never blurred.
+    const double scale = std::min(w / image.width, h / image.height);
+    const double dw = image.width * scale;
+    const double dh = image.height * scale;
+    cairo_translate(cr, x + std::floor((w - dw) / 2), y + std::floor((h - dh) / 2));
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_surface(cr, s, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), scale >= 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(s);
+}
+
+const Image* ResourceImage(ULONG type, USHORT id)
+{
+    static std::map<std::pair<ULONG, USHORT>, std::optional<Image>> cache;
+    auto key = std::make_pair(type, id);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        std::optional<Image> image;
+        if (const BinaryResource* r = FindProgramBinary(type, id))
+            image = DecodeImage(type, r->data);
+        it = cache.emplace(key, std::move(image)).first;
+    }
+    return it->second ? &*it->second : nullptr;
+}
+
+// ------------------------------------------------------------------ static
+MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg != WM_PAINT)
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    Window* w = Session::get().find(hwnd);
+    HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
+    if (w) {
+        const PsCanvas c(hps);
+        auto font = FontFor(*w);
+        const double cw = w->cx, ch = w->cy;
+        switch (w->style & 0x7F) {
+        case SS_TEXT:
+            Fill(c, 0, 0, cw, ch, kDialogGround);
+            DrawLabel(c, *font, w->text, 0, 0, cw, ch, w->style & (DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM),
+                CLR_BLACK);
+            break;
+        case SS_GROUPBOX: {
+            // A frame whose top edge runs through the middle of its title.
+            const double mid = std::floor(font->height() / 2.0);
+            Frame(c, 0, mid, cw, ch - mid, CLR_DARKGRAY);
+            Frame(c, 1, mid + 1, cw - 2, ch - mid - 2, CLR_WHITE);
+            const Label l = LabelOf(w->text);
+            if (!l.text.empty()) {
+                const double tw = font->measure(l.text) + 4;
+                Fill(c, 6, 0, tw, font->height(), kDialogGround);
+                DrawLabel(c, *font, w->text, 8, 0, tw, font->height(), DT_LEFT, CLR_BLACK);
+            }
+            break;
+        }
+        case SS_FGNDFRAME:
+            Frame(c, 0, 0, cw, ch, CLR_BLACK);
+            break;
+        case SS_FGNDRECT:
+            Fill(c, 0, 0, cw, ch, CLR_BLACK);
+            break;
+        case SS_ICON:
+        case SS_BITMAP: {
+            Fill(c, 0, 0, cw, ch, kDialogGround);
+            const ULONG type = (w->style & 0x7F) == SS_ICON ? RT_POINTER : RT_BITMAP;
+            if (const Image* image = w->resource ? ResourceImage(type, w->resource) : nullptr)
+                DrawImage(c, *image, 0, 0, cw, ch);
+            break;
+        }
+        default:
+            Fill(c, 0, 0, cw, ch, kDialogGround);
+            break;
+        }
+    }
+    WinEndPaint(hps);
+    return nullptr;
+}
+
+// ------------------------------------------------------------------ button
+struct ButtonState {
+    bool pressed = false; // the mouse holds it down
+    bool checked = false;
+};
+
+std::map<HWND, ButtonState>& Buttons()
+{
+    static std::map<HWND, ButtonState> states;
+    return states;
+}
+
+ULONG Kind(const Window& w) { return w.style & 0x0F; }
+
+void Click(Window& w)
+{
+    const HWND hwnd = w.hwnd;
+    const HWND owner = w.owner != NULLHANDLE ? w.owner : w.parent;
+    if (Kind(w) == BS_AUTOCHECKBOX) {
+        auto& state = Buttons()[hwnd];
+        state.checked = !state.checked;
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(static_cast<USHORT>(w.id), BN_CLICKED), MPFROMHWND(hwnd));
+        return;
+    }
+    if (Kind(w) == BS_CHECKBOX) {
+        WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(static_cast<USHORT>(w.id), BN_CLICKED), MPFROMHWND(hwnd));
+        return;
+    }
+    WinPostMsg(owner, WM_COMMAND, MPFROMSHORT(static_cast<USHORT>(w.id)), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+}
+
+void PaintButton(Window& w, const ButtonState& state)
+{
+    HPS hps = WinBeginPaint(w.hwnd, NULLHANDLE, nullptr);
+    {
+        const PsCanvas c(hps);
+        auto font = FontFor(w);
+        const double cw = w.cx, ch = w.cy;
+        const bool focused = Session::get().focus == w.hwnd;
+        Fill(c, 0, 0, cw, ch, kDialogGround);
+        if (Kind(w) == BS_AUTOCHECKBOX || Kind(w) == BS_CHECKBOX) {
+            const double box = std::min<double>(ch - 2, std::round(font->height() * 0.8));
+            const double by = std::floor((ch - box) / 2);
+            Fill(c, 1, by, box, box, CLR_WHITE);
+            Frame(c, 1, by, box, box, CLR_BLACK);
+            if (state.checked) {
+                cairo_t* cr = c.cr();
+                c.setColor(CLR_BLACK);
+                cairo_set_line_width(cr, std::max(1.5, box / 7));
+                cairo_move_to(cr, 1 + box * 0.2, by + box * 0.5);
+                cairo_line_to(cr, 1 + box * 0.42, by + box * 0.75);
+                cairo_line_to(cr, 1 + box * 0.8, by + box * 0.25);
+                cairo_stroke(cr);
+            }
+            const double tx = box + 6;
+            DrawLabel(c, *font, w.text, tx, 0, cw - tx, ch, DT_VCENTER, CLR_BLACK);
+            if (focused) {
+                const double tw = font->measure(LabelOf(w.text).text) + 4;
+                DottedFrame(c, tx - 2, std::floor((ch - font->height()) / 2) - 1, std::min(tw, cw - tx + 2),
+                    font->height() + 2);
+            }
+        } else {
+            const bool isDefault = (w.style & BS_DEFAULT) != 0;
+            const double o = isDefault ? 2 : 1; // the default button's heavier rim
+            Frame(c, 0, 0, cw, ch, CLR_BLACK);
+            if (isDefault)
+                Frame(c, 1, 1, cw - 2, ch - 2, CLR_BLACK);
+            // raised when up, sunken while pressed
+            const LONG light = state.pressed ? CLR_DARKGRAY : CLR_WHITE;
+            const LONG dark = state.pressed ? CLR_WHITE : CLR_DARKGRAY;
+            Fill(c, o, o, cw - 2 * o, 1, light);
+            Fill(c, o, o, 1, ch - 2 * o, light);
+            Fill(c, o, ch - o - 1, cw - 2 * o, 1, dark);
+            Fill(c, cw - o - 1, o, 1, ch - 2 * o, dark);
+            const double shift = state.pressed ? 1 : 0;
+            DrawLabel(c, *font, w.text, o + 1 + shift, o + 1 + shift, cw - 2 * o - 2, ch - 2 * o - 2,
+                DT_CENTER | DT_VCENTER, CLR_BLACK);
+            if (focused)
+                DottedFrame(c, o + 2, o + 2, cw - 2 * o - 4, ch - 2 * o - 4);
+        }
+    }
+    WinEndPaint(hps);
+}
+
+MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    auto& s = Session::get();
+    Window* w = s.find(hwnd);
+    if (!w)
+        return nullptr;
+    switch (msg) {
+    case WM_DESTROY:
+        Buttons().erase(hwnd);
+        return nullptr;
+    case WM_PAINT:
+        PaintButton(*w, Buttons()[hwnd]);
+        return nullptr;
+    case WM_SETFOCUS:
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        return nullptr;
+    case WM_BUTTON1DOWN:
+        if (!(w->style & BS_NOPOINTERFOCUS))
+            WinSetFocus(HWND_DESKTOP, hwnd);
+        Buttons()[hwnd].pressed = true;
+        s.capture = hwnd;
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        return reinterpret_cast<MRESULT>(TRUE);
+    case WM_BUTTON1UP: {
+        auto& state = Buttons()[hwnd];
+        const bool wasPressed = state.pressed;
+        state.pressed = false;
+        if (s.capture == hwnd)
+            s.capture = NULLHANDLE;
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        const auto x = static_cast<SHORT>(SHORT1FROMMP(mp1));
+        const auto y = static_cast<SHORT>(SHORT2FROMMP(mp1));
+        if (wasPressed && x >= 0 && y >= 0 && x < w->cx && y < w->cy)
+            Click(*w);
+        return reinterpret_cast<MRESULT>(TRUE);
+    }
+    case WM_CHAR: {
+        const USHORT flags = SHORT1FROMMP(mp1);
+        const USHORT vk = (flags & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : 0;
+        if (!(flags & KC_KEYUP) && (vk == VK_SPACE || (!vk && SHORT1FROMMP(mp2) == ' '))) {
+            Click(*w);
+            return reinterpret_cast<MRESULT>(TRUE);
+        }
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+    case BM_CLICK:
+        Click(*w);
+        return nullptr;
+    case BM_SETCHECK: {
+        auto& state = Buttons()[hwnd];
+        const bool was = state.checked;
+        state.checked = SHORT1FROMMP(mp1) != 0;
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        return reinterpret_cast<MRESULT>(static_cast<std::uintptr_t>(was));
+    }
+    case BM_QUERYCHECK:
+        return reinterpret_cast<MRESULT>(static_cast<std::uintptr_t>(Buttons()[hwnd].checked));
+    default:
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+} // namespace
+
+void RegisterControlClasses()
+{
+    auto& s = Session::get();
+    s.classes[WC_STATIC] = WindowClass { WC_STATIC, StaticProc, CS_BUILTIN, 0 };
+    s.classes[WC_BUTTON] = WindowClass { WC_BUTTON, ButtonProc, CS_BUILTIN, 0 };
+}
+
+} // namespace pm

@@ -1,0 +1,361 @@
+"""A private X session for end-to-end tests of the clock binary.
+
+XSession starts its own Xvfb (the server picks a free display and reports it
+through -displayfd, so tests can run in parallel), optionally openbox, and
+runs the clock with a fresh profile file in a temporary directory. Every
+child is ended by its PID when the session closes, and dies with the test if
+the test itself is killed (PR_SET_PDEATHSIG).
+
+Also here: polling, xwininfo/xprop parsing, root-window screenshots as RGB
+pixel grids, and reading and writing profile files.
+"""
+
+import ctypes
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+SCREEN_W, SCREEN_H = 1024, 768
+DESKTOP = (0x20, 0x60, 0xA0)   # root background set by the session
+WHITE = (255, 255, 255)
+
+REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "wmctrl",
+                  "import", "display", "convert", "fc-match")
+
+
+class TestFailure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise TestFailure(message)
+
+
+def require_tools(tools=REQUIRED_TOOLS):
+    missing = [t for t in tools if shutil.which(t) is None]
+    if missing:
+        raise TestFailure("missing tools: %s (Debian: xvfb openbox xdotool wmctrl "
+                          "x11-utils imagemagick fontconfig)" % " ".join(missing))
+
+
+def wait_for(predicate, timeout, what, interval=0.05):
+    """Polls predicate until it returns something true; returns that value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise TestFailure("timed out after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _die_with_parent():
+    # PR_SET_PDEATHSIG = 1: SIGKILL this child when the test process dies.
+    _libc.prctl(1, signal.SIGKILL, 0, 0, 0)
+
+
+def _on_signal(signum, _frame):
+    raise SystemExit(128 + signum)
+
+
+def install_signal_cleanup():
+    """Turns SIGTERM/SIGINT/SIGHUP into SystemExit so that every session's
+    cleanup (finally / __exit__) runs when ctest stops the test."""
+    for s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(s, _on_signal)
+
+
+class Window:
+    """xwininfo's view of one window."""
+
+    def __init__(self, wid, x, y, width, height, viewable):
+        self.wid, self.x, self.y = wid, x, y
+        self.width, self.height, self.viewable = width, height, viewable
+
+    def __repr__(self):
+        return "window %s %dx%d at (%d,%d)%s" % (self.wid, self.width, self.height,
+                                                 self.x, self.y, "" if self.viewable else " unmapped")
+
+
+class Image:
+    """An RGB pixel grid (from a PPM)."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def crop(self, x, y, w, h):
+        rows = []
+        for row in range(y, y + h):
+            start = (row * self.width + x) * 3
+            rows.append(self.data[start:start + w * 3])
+        return Image(w, h, b"".join(rows))
+
+
+def parse_ppm(blob):
+    # P6 header: magic, width, height, maxval, then one whitespace byte.
+    m = re.match(rb"P6\s+(?:#[^\n]*\n\s*)*(\d+)\s+(\d+)\s+(\d+)\s", blob)
+    check(m is not None, "screenshot is not a binary PPM")
+    width, height, maxval = (int(g) for g in m.groups())
+    check(maxval == 255, "screenshot has %d levels, expected 8-bit" % maxval)
+    data = blob[m.end():m.end() + width * height * 3]
+    check(len(data) == width * height * 3, "screenshot is truncated")
+    return Image(width, height, data)
+
+
+def encode_profile(sections, extra_text=""):
+    """sections: {application: {key: bytes}} -> profile file text."""
+    lines = [extra_text] if extra_text else []
+    for app, keys in sections.items():
+        lines.append("[%s]" % app)
+        lines.extend("%s=%s" % (k, v.hex().upper()) for k, v in keys.items())
+    return "\n".join(lines) + "\n"
+
+
+def read_profile(path):
+    """-> {application: {key: hex text}}; comment lines are skipped."""
+    result, section = {}, None
+    with open(path, encoding="latin-1") as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith(";"):
+                continue
+            if line.startswith("[") and line.endswith("]"):
+                section = result.setdefault(line[1:-1], {})
+            elif "=" in line and section is not None:
+                key, value = line.split("=", 1)
+                section[key] = value
+    return result
+
+
+def position_bytes(x, y):
+    return struct.pack("<ii", x, y)
+
+
+class XSession:
+    """with XSession(window_manager=True) as s: s.start_clock(binary) ..."""
+
+    def __init__(self, window_manager=False):
+        self.window_manager = window_manager
+        self.children = []          # every Popen we started, ended by PID
+        self.tmp = tempfile.mkdtemp(prefix="zorvik-e2e-")
+        self.profile = os.path.join(self.tmp, "system.ini")
+        self.display = None
+        self.clock = None
+
+    # ----------------------------------------------------------- lifecycle
+    def __enter__(self):
+        try:
+            require_tools()
+            self._start_server()
+            if self.window_manager:
+                self._start_openbox()
+            self._paint_desktop()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        for p in reversed(self.children):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=3)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        self.children.clear()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def env(self, **extra):
+        env = dict(os.environ)
+        env.update(DISPLAY=self.display or "", SYSTEM_INI=self.profile,
+                   USER_INI=os.path.join(self.tmp, "user.ini"),
+                   XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
+                   HOME=self.tmp, LC_ALL="C")
+        env.update(extra)
+        return env
+
+    def spawn(self, argv, log=None, **kwargs):
+        """Starts a child whose stderr goes to the log file of that name."""
+        if log:
+            with open(os.path.join(self.tmp, log), "w") as f:
+                p = subprocess.Popen(argv, preexec_fn=_die_with_parent, stderr=f, **kwargs)
+        else:
+            p = subprocess.Popen(argv, preexec_fn=_die_with_parent, **kwargs)
+        self.children.append(p)
+        return p
+
+    def _start_server(self):
+        read_end, write_end = os.pipe()
+        try:
+            self.xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                    "%dx%dx24" % (SCREEN_W, SCREEN_H), "-nolisten", "tcp"],
+                                   pass_fds=(write_end,), stdout=subprocess.DEVNULL, log="xvfb.log")
+            os.close(write_end)
+            write_end = None
+            number = b""
+            deadline = time.monotonic() + 10
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                ready, _, _ = select.select([read_end], [], [], max(0.0, left))
+                chunk = os.read(read_end, 64) if ready else b""
+                if not chunk:
+                    raise TestFailure("Xvfb did not report a display (see its log: %s)"
+                                      % self._log("xvfb.log"))
+                number += chunk
+            self.display = ":" + number.decode().strip()
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+
+    def _start_openbox(self):
+        self.spawn(["openbox", "--sm-disable"], env=self.env(), stdout=subprocess.DEVNULL,
+                   log="openbox.log")
+        wait_for(lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]),
+                 5, "openbox to manage the screen")
+
+    def _paint_desktop(self):
+        # A desktop colour that is neither the clock's white nor its black
+        # text, so the window's edges show in a screenshot.
+        self.run(["display", "-window", "root", "-size", "8x8", "xc:#%02x%02x%02x" % DESKTOP],
+                 check_status=False)
+
+    def _log(self, name):
+        try:
+            with open(os.path.join(self.tmp, name)) as f:
+                return f.read().strip()[-2000:]
+        except OSError:
+            return ""
+
+    # -------------------------------------------------------------- tools
+    def run(self, argv, check_status=True, timeout=10):
+        r = subprocess.run(argv, env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           timeout=timeout, preexec_fn=_die_with_parent)
+        if check_status and r.returncode != 0:
+            raise TestFailure("%s failed (%d): %s" % (" ".join(argv), r.returncode,
+                                                      r.stderr.decode(errors="replace").strip()))
+        return r.stdout.decode(errors="replace")
+
+    def screenshot(self):
+        r = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env(),
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=10)
+        check(r.returncode == 0, "screenshot failed: %s" % r.stderr.decode(errors="replace"))
+        return parse_ppm(r.stdout)
+
+    def find_windows(self, name="Zorvik"):
+        out = self.run(["xdotool", "search", "--name", "^%s$" % re.escape(name)], check_status=False)
+        return [w for w in out.split() if w.isdigit()]
+
+    def window_info(self, wid, frame=False):
+        out = self.run(["xwininfo", "-id", str(wid)] + (["-frame"] if frame else []), check_status=False)
+
+        def field(label):
+            m = re.search(r"^\s*%s:\s*(-?\d+)" % re.escape(label), out, re.M)
+            return int(m.group(1)) if m else None
+
+        x, y = field("Absolute upper-left X"), field("Absolute upper-left Y")
+        w, h = field("Width"), field("Height")
+        if None in (x, y, w, h):
+            return None
+        return Window(wid, x, y, w, h, "IsViewable" in out)
+
+    def property(self, wid, name):
+        return self.run(["xprop", "-id", str(wid), name], check_status=False).strip()
+
+    # -------------------------------------------------------------- clock
+    def write_profile(self, text):
+        with open(self.profile, "w") as f:
+            f.write(text)
+
+    def start_clock(self, binary, **env):
+        self.clock = self.spawn([binary], env=self.env(**env), stdout=subprocess.DEVNULL,
+                                log="clock.stderr")
+        return self.clock
+
+    def clock_stderr(self):
+        return self._log("clock.stderr")
+
+    def wait_clock_window(self, timeout=5):
+        """Waits until the clock's window is mapped and drawn; -> Window."""
+
+        def mapped():
+            check(self.clock is None or self.clock.poll() is None,
+                  "the clock ended early with status %s: %s" % (self.clock.returncode, self.clock_stderr()))
+            ids = self.find_windows()
+            if len(ids) > 1:
+                raise TestFailure("more than one window named Zorvik: %s" % ids)
+            info = self.window_info(ids[0]) if ids else None
+            return info if info and info.viewable else None
+
+        win = wait_for(mapped, timeout, "the clock window to be mapped")
+
+        def drawn():
+            # Ground and text colours, and no desktop showing through.
+            shot = self.clock_region(win)
+            pixels = {shot.data[i:i + 3] for i in range(0, len(shot.data), 3)}
+            return len(pixels) >= 2 and bytes(DESKTOP) not in pixels
+
+        wait_for(drawn, timeout, "the clock text to be drawn")
+        return win
+
+    def clock_region(self, win, shot=None):
+        """The part of a screenshot that the window covers on the screen."""
+        shot = shot or self.screenshot()
+        x0, y0 = max(0, win.x), max(0, win.y)
+        x1, y1 = min(SCREEN_W, win.x + win.width), min(SCREEN_H, win.y + win.height)
+        check(x1 > x0 and y1 > y0, "%r is not on the screen" % win)
+        return shot.crop(x0, y0, x1 - x0, y1 - y0)
+
+    def stop_clock(self, how="TERM", timeout=5):
+        """Ends the clock by a signal name or 'close' (WM_DELETE_WINDOW); -> exit status."""
+        if how == "close":
+            self.run(["wmctrl", "-c", "Zorvik"])
+        else:
+            self.clock.send_signal(getattr(signal, "SIG" + how))
+        try:
+            status = self.clock.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise TestFailure("the clock did not end within %d s after %s" % (timeout, how))
+        # The server drops the window when it sees the connection close,
+        # which can come a little after the process has gone.
+        wait_for(lambda: not self.find_windows(), 3, "the ended clock's window to go")
+        return status
+
+
+def main(cases):
+    """Runs the case named by argv[1] with the binary path argv[2]."""
+    if len(sys.argv) != 3 or sys.argv[1] not in cases:
+        sys.stderr.write("usage: %s {%s} path/to/zorvik\n" % (sys.argv[0], "|".join(cases)))
+        return 2
+    install_signal_cleanup()
+    binary = sys.argv[2]
+    try:
+        check(os.access(binary, os.X_OK), "no clock binary at %s" % binary)
+        cases[sys.argv[1]](binary)
+    except TestFailure as e:
+        print("FAIL: %s" % e, file=sys.stderr)
+        return 1
+    print("ok")
+    return 0

@@ -1,0 +1,261 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the clock binary on a private Xvfb (and openbox).
+
+Usage: zorvik_e2e.py CASE path/to/zorvik   (ctest runs one CASE per test)
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import (DESKTOP, SCREEN_H, SCREEN_W, WHITE, XSession, check, encode_profile,  # noqa: E402
+                      main, position_bytes, read_profile, wait_for)
+
+DEFAULT_FORMAT = b"%A, %B %d, at %I:%M:%S%p"
+FONT_PIXELS = 13          # 10 points at the 96 dpi of a fresh Xvfb
+HEIGHT_MARGIN = 3         # pels added to the text height, none to its width
+KEY_BYTES = {"POSITION": 8, "FOREGROUND": 4, "BACKGROUND": 4, "PUTINBORDER": 4, "SELECTINFO": 151}
+
+
+def format_buffer(text):
+    return text + bytes(151 - len(text))
+
+
+def clock_text(when):
+    """The default format as the clock shows it: English, lower-case am/pm."""
+    t = time.localtime(when)
+    return time.strftime("%A, %B %d, at %I:%M:%S", t) + ("am" if t.tm_hour < 12 else "pm")
+
+
+def text_width(text):
+    """The text's advance width in the clock's default font, measured by
+    ImageMagick through FreeType on the font that fontconfig picks."""
+    font = subprocess.run(["fc-match", "-f", "%{file}", "sans:pixelsize=%d" % FONT_PIXELS],
+                          stdout=subprocess.PIPE, check=True).stdout.decode()
+    out = subprocess.run(["convert", "-font", font, "-density", "72", "-pointsize", str(FONT_PIXELS),
+                          "label:" + text, "-format", "%w", "info:"],
+                         stdout=subprocess.PIPE, check=True).stdout.decode()
+    return int(out)
+
+
+def pixels(img):
+    return [img.data[i:i + 3] for i in range(0, len(img.data), 3)]
+
+
+def ink_columns(img):
+    """Columns of an image that hold a pixel darker than mid-grey."""
+    return [x for x in range(img.width)
+            if any(max(img.pixel(x, y)) < 128 for y in range(img.height))]
+
+
+def assert_drawn_at(s, win):
+    """The screenshot shows the clock's pixels inside win and the desktop
+    just outside its visible right and top edges."""
+    shot = s.screenshot()
+    region = s.clock_region(win, shot)
+    check(bytes(DESKTOP) not in set(pixels(region)), "desktop shows through %r" % win)
+    right, top = win.x + win.width, win.y - 1
+    visible_rows = range(max(0, win.y), min(SCREEN_H, win.y + win.height))
+    visible_cols = range(max(0, win.x), min(SCREEN_W, win.x + win.width))
+    if right < SCREEN_W:
+        check(all(shot.pixel(right, y) == DESKTOP for y in visible_rows),
+              "not desktop just right of %r" % win)
+    if top >= 0:
+        check(all(shot.pixel(x, top) == DESKTOP for x in visible_cols),
+              "not desktop just above %r" % win)
+    return shot, region
+
+
+# ---------------------------------------------------------------- cases
+
+def window_appearance(binary):
+    """First start, empty profile, under openbox: title, class, no
+    decorations, lower-left corner, exactly text box x (text height + 3)."""
+    with XSession(window_manager=True) as s:
+        before = time.time()
+        s.start_clock(binary)
+        win = s.wait_clock_window()
+        after = time.time()
+
+        check(s.property(win.wid, "WM_NAME") == 'WM_NAME(STRING) = "Zorvik"',
+              "title: %s" % s.property(win.wid, "WM_NAME"))
+        check(s.property(win.wid, "WM_CLASS") == 'WM_CLASS(STRING) = "zorvik", "Zorvik"',
+              "class: %s" % s.property(win.wid, "WM_CLASS"))
+        motif = s.property(win.wid, "_MOTIF_WM_HINTS").split("=")[-1].split(",")
+        check(len(motif) == 5 and int(motif[0], 16) & 2 and int(motif[2], 16) == 0,
+              "_MOTIF_WM_HINTS does not ask for no decorations: %s" % motif)
+        extents = wait_for(lambda: s.property(win.wid, "_NET_FRAME_EXTENTS").partition("=")[2],
+                           3, "openbox to set _NET_FRAME_EXTENTS")
+        check([int(v) for v in extents.split(",")] == [0, 0, 0, 0],
+              "openbox gave the window a frame: _NET_FRAME_EXTENTS =%s" % extents)
+        outer = s.window_info(win.wid, frame=True)
+        check((outer.x, outer.y, outer.width, outer.height) == (win.x, win.y, win.width, win.height),
+              "outer geometry %r differs from the client's %r" % (outer, win))
+
+        check(win.x == 0 and win.y + win.height == SCREEN_H,
+              "not at the lower-left corner: %r" % win)
+        check(14 <= win.height <= 30, "implausible height for a 13 px font: %r" % win)
+
+        # Width: the text box of the text shown at start-up (within the
+        # rounding of the two renderers), with no margin.
+        widths = {text_width(clock_text(t)) for t in (before, after)}
+        check(any(abs(win.width - w) <= 3 for w in widths),
+              "width %d is not the text's width %s" % (win.width, sorted(widths)))
+
+        shot, region = assert_drawn_at(s, win)
+        for name, line in (("top row", [region.pixel(x, 0) for x in range(region.width)]),
+                           ("bottom row", [region.pixel(x, region.height - 1) for x in range(region.width)])):
+            check(all(p == WHITE for p in line), "%s of the window is not all white ground" % name)
+        for name, x in (("left", 0), ("right", region.width - 1)):
+            column = [region.pixel(x, y) for y in range(region.height)]
+            check(column.count(WHITE) >= region.height // 2, "%s column is not white ground" % name)
+        # The text fills the width: ink reaches both ends within a glyph's
+        # side bearing, so nothing pads the text box.
+        ink = ink_columns(region)
+        check(ink and ink[0] <= 2 and ink[-1] >= region.width - 4,
+              "text ink spans columns %s..%s of %d" % (ink[:1], ink[-1:], region.width))
+        rows = [y for y in range(region.height)
+                if any(max(region.pixel(x, y)) < 128 for x in range(region.width))]
+        check(rows and rows[-1] - rows[0] + 1 <= win.height - HEIGHT_MARGIN,
+              "text ink is taller than the window allows: rows %s" % rows)
+
+
+def seconds_tick(binary):
+    """Two screenshots 1.2 s apart show different text, changed only at the
+    time's end of the line (the date stays)."""
+    with XSession() as s:
+        s.start_clock(binary)
+        win = s.wait_clock_window()
+        before = time.time()
+        first = s.clock_region(win)
+        time.sleep(1.2)
+        second = s.clock_region(win)
+        after = time.time()
+        check(first.data != second.data, "the window did not change in 1.2 s")
+        changed = [x for x in range(win.width)
+                   if any(first.pixel(x, y) != second.pixel(x, y) for y in range(win.height))]
+        same_day = time.strftime("%A %B %d", time.localtime(before)) == \
+            time.strftime("%A %B %d", time.localtime(after))
+        if same_day:
+            check(changed[0] >= win.width * 0.6,
+                  "columns %d..%d changed; only the time at the end should" % (changed[0], changed[-1]))
+        for img in (first, second):
+            check(ink_columns(img), "no text in the window")
+        check(s.window_info(win.wid).width == win.width, "the window changed its size while ticking")
+
+
+POSITION_CASES = [
+    # (x, y) stored; where the X window's top-left corner must be
+    ("inside", 200, 300),
+    ("off the left edge", -20, 300),
+    ("below the bottom edge", 600, -6),
+]
+
+
+def stored_position(binary, window_manager):
+    with XSession(window_manager=window_manager) as s:
+        for name, x, y in POSITION_CASES:
+            profile = encode_profile({"Zorvik": {"POSITION": position_bytes(x, y)}})
+            s.write_profile(profile)
+            s.start_clock(binary)
+            win = s.wait_clock_window()
+            expected = (x, SCREEN_H - y - win.height)
+            check((win.x, win.y) == expected,
+                  "%s: POSITION (%d,%d) put %r, expected top-left %s" % (name, x, y, win, expected))
+            assert_drawn_at(s, win)
+            check(s.stop_clock("TERM") == 0, "%s: non-zero exit" % name)
+            stored = read_profile(s.profile)["Zorvik"]["POSITION"]
+            check(stored == position_bytes(x, y).hex().upper(),
+                  "%s: POSITION came back as %s" % (name, stored))
+
+
+def check_saved(profile, expected):
+    saved = read_profile(profile).get("Zorvik", {})
+    for key, length in KEY_BYTES.items():
+        check(key in saved, "%s missing from the profile after exit: %s" % (key, saved))
+        check(len(saved[key]) == 2 * length,
+              "%s has %d hex digits, expected %d" % (key, len(saved[key]), 2 * length))
+        check(saved[key] == expected[key].hex().upper(),
+              "%s saved as %s, expected %s" % (key, saved[key], expected[key].hex().upper()))
+
+
+def close_by_window_manager(binary):
+    """wmctrl -c (WM_DELETE_WINDOW) under openbox, empty profile: status 0
+    and all five keys with their defaults."""
+    with XSession(window_manager=True) as s:
+        s.start_clock(binary)
+        s.wait_clock_window()
+        status = s.stop_clock("close")
+        check(status == 0, "exit status %d after WM_DELETE_WINDOW: %s" % (status, s.clock_stderr()))
+        check_saved(s.profile, {"POSITION": position_bytes(0, 0),
+                                "FOREGROUND": (-1).to_bytes(4, "little", signed=True),
+                                "BACKGROUND": (-2).to_bytes(4, "little", signed=True),
+                                "PUTINBORDER": bytes(4),
+                                "SELECTINFO": format_buffer(DEFAULT_FORMAT)})
+
+
+def close_by_signal(binary):
+    """SIGTERM, SIGINT and SIGHUP: status 0, the stored values written back
+    unchanged, and another application's section and a comment kept."""
+    settings = {"POSITION": position_bytes(100, 50),
+                "FOREGROUND": (2).to_bytes(4, "little"),      # red
+                "BACKGROUND": (15).to_bytes(4, "little"),     # pale grey
+                "PUTINBORDER": bytes(4),
+                "SELECTINFO": format_buffer(b"%H:%M:%S")}
+    other = {"Other": {"KEEP": b"\x01\x02\x03"}}
+    with XSession(window_manager=True) as s:
+        for sig in ("TERM", "INT", "HUP"):
+            s.write_profile(encode_profile(dict(other, Zorvik=settings), "; kept comment"))
+            s.start_clock(binary)
+            s.wait_clock_window()
+            status = s.stop_clock(sig)
+            check(status == 0, "exit status %d after SIG%s: %s" % (status, sig, s.clock_stderr()))
+            check_saved(s.profile, settings)
+            check(read_profile(s.profile).get("Other") == {"KEEP": "010203"},
+                  "SIG%s: the other application's section was lost" % sig)
+            with open(s.profile) as f:
+                check("; kept comment" in f.read(), "SIG%s: the comment line was lost" % sig)
+
+
+def no_display(binary):
+    """Without a reachable X server: a message about the display on stderr,
+    a non-zero status, and the profile left as it was."""
+    cases = [("DISPLAY unset", None), ("DISPLAY empty", ""), ("no server on :99999", ":99999")]
+    with tempfile.TemporaryDirectory(prefix="zorvik-e2e-") as tmp:
+        profile = os.path.join(tmp, "system.ini")
+        original = encode_profile({"Zorvik": {"POSITION": position_bytes(7, 9)}})
+        with open(profile, "w") as f:
+            f.write(original)
+        for name, display in cases:
+            env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+            env.update(SYSTEM_INI=profile, USER_INI=os.path.join(tmp, "user.ini"), HOME=tmp)
+            if display is not None:
+                env["DISPLAY"] = display
+            try:
+                r = subprocess.run([binary], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   timeout=5)
+            except subprocess.TimeoutExpired:
+                check(False, "%s: the clock did not end within 5 s" % name)
+            err = r.stderr.decode(errors="replace")
+            check(r.returncode != 0, "%s: exit status 0" % name)
+            check(r.returncode > 0, "%s: killed by signal %d: %s" % (name, -r.returncode, err))
+            check("display" in err.lower(), "%s: stderr does not mention the display: %r" % (name, err))
+            with open(profile) as f:
+                check(f.read() == original, "%s: the profile was changed" % name)
+
+
+CASES = {
+    "window_appearance": window_appearance,
+    "seconds_tick": seconds_tick,
+    "position_openbox": lambda b: stored_position(b, window_manager=True),
+    "position_bare": lambda b: stored_position(b, window_manager=False),
+    "close_by_window_manager": close_by_window_manager,
+    "close_by_signal": close_by_signal,
+    "no_display": no_display,
+}
+
+if __name__ == "__main__":
+    sys.exit(main(CASES))
