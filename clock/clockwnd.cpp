@@ -5,6 +5,8 @@
 
 #include "app/app.h"
 #include "clock/timetext.h"
+#include "dialogs/dialogs.h"
+#include "resources/resources.h"
 #include "settings/settings.h"
 
 BOOL resizePending = FALSE;
@@ -137,6 +139,10 @@ MRESULT ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         WinReleasePS(hps);
         return 0;
     }
+
+    case WM_BUTTON1DOWN:
+        WinDlgBox(HWND_DESKTOP, hwnd, MenuDlgProc, NULLHANDLE, DLG_MENU, nullptr);
+        return 0;
 
     case WM_BUTTON2DOWN:
         WinSetActiveWindow(HWND_DESKTOP, hwnd);

@@ -53,8 +53,8 @@ constexpr pm::DialogItem menuControls[] = {
     Item(IDC_MENU_CLOSE,  WC_BUTTON, "Close...",                       141,   4,  44, 14, PUSH_BUTTON),
     Item(IDC_HELP,        WC_BUTTON, "Help...",                        186,   4,  44, 14, PUSH_BUTTON),
     Item(IDC_MENU_CANCEL, WC_BUTTON, "Cancel",                         231,   4,  40, 14, PUSH_BUTTON),
-    //       id        picture                x    y   cx   cy  styles
-    Picture(BMP_MENU, BMP_MENU,               6,  24,  21, 16, WS_VISIBLE | WS_GROUP | SS_BITMAP),
+    //       id        picture                                       x    y   cx   cy  styles
+    Picture(BMP_MENU, BMP_MENU,                                       6,  24,  21, 16, WS_VISIBLE | WS_GROUP | SS_BITMAP),
 };
 
 // ---------------------------------------------------------------- DLG_COLORS
@@ -63,71 +63,71 @@ constexpr ULONG LABEL = WS_VISIBLE | SS_TEXT | DT_VCENTER;
 constexpr pm::DialogItem colorsFrame = Frame(DLG_COLORS, "Colors", -18, -17, 177, 160);
 
 constexpr pm::DialogItem colorsControls[] = {
-    //    id               class      text                      x    y   cx   cy  styles
-    Item(IDC_SAVE,        WC_BUTTON, "~Save",                   6,   4,  40, 14, PUSH_BUTTON),
-    Item(DID_CANCEL,      WC_BUTTON, "~Cancel",                49,   4,  40, 14, PUSH_BUTTON),
-    Item(105,             WC_STATIC, "",                        7, 122, 166, 34, WS_VISIBLE | SS_FGNDFRAME),
-    //       id        picture                   x    y   cx   cy  styles
-    Picture(PTR_APP,  PTR_APP,                  16, 132,  21, 16, WS_VISIBLE | WS_GROUP | SS_ICON),
-    //    id               class      text                      x    y   cx   cy  styles
-    Item(106,             WC_STATIC, "Zorvik!",                43, 144, 117,  8, LABEL),
-    Item(107,             WC_STATIC, "A one-line desktop clock", 43, 136, 124,  8, LABEL),
-    Item(122,             WC_STATIC, "Version 1.00",           43, 128, 128,  8, LABEL),
-    Item(IDC_THIN_BORDER, WC_BUTTON, "Thin Border",            59,  20,  65, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX),
-    //        id                         x    y   cx   cy  styles
-    ValueSet(IDC_FG_SET,                12,  81, 157, 32, COLOR_SET),
-    ValueSet(IDC_BG_SET,                12,  34, 157, 32, COLOR_SET),
-    //    id               class      text                      x    y   cx   cy  styles
-    Item(101,             WC_STATIC, "Foreground",              7,  79, 166, 42, WS_VISIBLE | WS_GROUP | SS_GROUPBOX),
-    Item(108,             WC_STATIC, "Background",              7,  32, 166, 42, WS_VISIBLE | WS_GROUP | SS_GROUPBOX),
+    //    id               class      text                          x    y   cx   cy  styles
+    Item(IDC_SAVE,        WC_BUTTON, "~Save",                       6,   4,  40, 14, PUSH_BUTTON),
+    Item(DID_CANCEL,      WC_BUTTON, "~Cancel",                    49,   4,  40, 14, PUSH_BUTTON),
+    Item(105,             WC_STATIC, "",                            7, 122, 166, 34, WS_VISIBLE | SS_FGNDFRAME),
+    //       id        picture                                      x    y   cx   cy  styles
+    Picture(PTR_APP,  PTR_APP,                                     16, 132,  21, 16, WS_VISIBLE | WS_GROUP | SS_ICON),
+    //    id               class      text                          x    y   cx   cy  styles
+    Item(106,             WC_STATIC, "Zorvik!",                    43, 144, 117,  8, LABEL),
+    Item(107,             WC_STATIC, "A one-line desktop clock",   43, 136, 124,  8, LABEL),
+    Item(122,             WC_STATIC, "Version 1.00",               43, 128, 128,  8, LABEL),
+    Item(IDC_THIN_BORDER, WC_BUTTON, "Thin Border",                59,  20,  65, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX),
+    //        id                                                    x    y   cx   cy  styles
+    ValueSet(IDC_FG_SET,                                           12,  81, 157, 32, COLOR_SET),
+    ValueSet(IDC_BG_SET,                                           12,  34, 157, 32, COLOR_SET),
+    //    id               class      text                          x    y   cx   cy  styles
+    Item(101,             WC_STATIC, "Foreground",                  7,  79, 166, 42, WS_VISIBLE | WS_GROUP | SS_GROUPBOX),
+    Item(108,             WC_STATIC, "Background",                  7,  32, 166, 42, WS_VISIBLE | WS_GROUP | SS_GROUPBOX),
 };
 
 // ---------------------------------------------------------------- DLG_FORMAT
 constexpr pm::DialogItem formatFrame = Frame(DLG_FORMAT, "Select Displayed Information", -33, -47, 228, 196);
 
 constexpr pm::DialogItem formatControls[] = {
-    //    id                class          text                                                    x    y   cx   cy  styles
-    Item(IDC_FORMAT_ENTRY, WC_ENTRYFIELD, "",                                                    15,  28, 194,  9, WS_VISIBLE | WS_TABSTOP | ES_AUTOSCROLL | ES_MARGIN),
-    Item(604,              WC_STATIC,     "The following are the specifications for formatting:", 8, 188, 216,  8, TEXT_LINE),
+    //    id                class          text                                                      x    y   cx   cy  styles
+    Item(IDC_FORMAT_ENTRY,  WC_ENTRYFIELD, "",                                                      15,  28, 194,  9, WS_VISIBLE | WS_TABSTOP | ES_AUTOSCROLL | ES_MARGIN),
+    Item(604,               WC_STATIC,     "The following are the specifications for formatting:",   8, 188, 216,  8, TEXT_LINE),
     // The directives, top row to bottom row.
-    Item(605,              WC_STATIC,     "%a ",                                                  8, 180,  16,  8, TEXT_LINE),
-    Item(606,              WC_STATIC,     "%A",                                                   8, 172,  14,  8, TEXT_LINE),
-    Item(607,              WC_STATIC,     "%b",                                                   8, 164,  14,  8, TEXT_LINE),
-    Item(608,              WC_STATIC,     "%B",                                                   8, 156,  15,  8, TEXT_LINE),
-    Item(609,              WC_STATIC,     "%c",                                                   8, 148,  13,  8, TEXT_LINE),
-    Item(610,              WC_STATIC,     "%d",                                                   8, 140,  14,  8, TEXT_LINE),
-    Item(611,              WC_STATIC,     "%H",                                                   8, 132,  15,  8, TEXT_LINE),
-    Item(612,              WC_STATIC,     "%I",                                                   8, 124,  11,  8, TEXT_LINE),
-    Item(613,              WC_STATIC,     "%j",                                                   8, 116,  11,  8, TEXT_LINE),
-    Item(614,              WC_STATIC,     "%m",                                                   8, 108,  16,  8, TEXT_LINE),
-    Item(615,              WC_STATIC,     "%M",                                                   8, 100,  16,  8, TEXT_LINE),
-    Item(616,              WC_STATIC,     "%p",                                                   8,  92,  14,  8, TEXT_LINE),
-    Item(617,              WC_STATIC,     "%S",                                                   8,  84,  14,  8, TEXT_LINE),
-    Item(618,              WC_STATIC,     "%w",                                                   8,  76,  15,  8, TEXT_LINE),
-    Item(619,              WC_STATIC,     "%W",                                                   8,  68,  18,  8, TEXT_LINE),
-    Item(620,              WC_STATIC,     "%y",                                                   8,  60,  12,  8, TEXT_LINE),
-    Item(621,              WC_STATIC,     "%Y",                                                   8,  52,  15,  8, TEXT_LINE),
+    Item(605,               WC_STATIC,     "%a ",                                                    8, 180,  16,  8, TEXT_LINE),
+    Item(606,               WC_STATIC,     "%A",                                                     8, 172,  14,  8, TEXT_LINE),
+    Item(607,               WC_STATIC,     "%b",                                                     8, 164,  14,  8, TEXT_LINE),
+    Item(608,               WC_STATIC,     "%B",                                                     8, 156,  15,  8, TEXT_LINE),
+    Item(609,               WC_STATIC,     "%c",                                                     8, 148,  13,  8, TEXT_LINE),
+    Item(610,               WC_STATIC,     "%d",                                                     8, 140,  14,  8, TEXT_LINE),
+    Item(611,               WC_STATIC,     "%H",                                                     8, 132,  15,  8, TEXT_LINE),
+    Item(612,               WC_STATIC,     "%I",                                                     8, 124,  11,  8, TEXT_LINE),
+    Item(613,               WC_STATIC,     "%j",                                                     8, 116,  11,  8, TEXT_LINE),
+    Item(614,               WC_STATIC,     "%m",                                                     8, 108,  16,  8, TEXT_LINE),
+    Item(615,               WC_STATIC,     "%M",                                                     8, 100,  16,  8, TEXT_LINE),
+    Item(616,               WC_STATIC,     "%p",                                                     8,  92,  14,  8, TEXT_LINE),
+    Item(617,               WC_STATIC,     "%S",                                                     8,  84,  14,  8, TEXT_LINE),
+    Item(618,               WC_STATIC,     "%w",                                                     8,  76,  15,  8, TEXT_LINE),
+    Item(619,               WC_STATIC,     "%W",                                                     8,  68,  18,  8, TEXT_LINE),
+    Item(620,               WC_STATIC,     "%y",                                                     8,  60,  12,  8, TEXT_LINE),
+    Item(621,               WC_STATIC,     "%Y",                                                     8,  52,  15,  8, TEXT_LINE),
     // Their descriptions, in the same order.
-    Item(622,              WC_STATIC,     "Abbreviated weekday",                                 40, 180,  90,  8, TEXT_LINE),
-    Item(623,              WC_STATIC,     "Full weekday",                                        40, 172,  56,  8, TEXT_LINE),
-    Item(624,              WC_STATIC,     "Abbreviated month",                                   40, 164,  80,  8, TEXT_LINE),
-    Item(625,              WC_STATIC,     "Full month",                                          40, 156,  46,  8, TEXT_LINE),
-    Item(626,              WC_STATIC,     "Date and Time",                                       40, 148,  64,  8, TEXT_LINE),
-    Item(627,              WC_STATIC,     "Day of the month (01-31)",                            40, 140, 105,  8, TEXT_LINE),
-    Item(628,              WC_STATIC,     "Hour in 24-hour format (00-23)",                      40, 132, 130,  8, TEXT_LINE),
-    Item(629,              WC_STATIC,     "Hour in 12-hour format (01-12)",                      40, 124, 130,  8, TEXT_LINE),
-    Item(630,              WC_STATIC,     "Day of the year",                                     40, 116,  64,  8, TEXT_LINE),
-    Item(631,              WC_STATIC,     "Number of month (01-12)",                             40, 108, 107,  8, TEXT_LINE),
-    Item(632,              WC_STATIC,     "Minute (00-59)",                                      40, 100,  62,  8, TEXT_LINE),
-    Item(633,              WC_STATIC,     "AM or PM",                                            40,  92,  42,  8, TEXT_LINE),
-    Item(634,              WC_STATIC,     "Second (00-61)",                                      40,  84,  65,  8, TEXT_LINE),
-    Item(635,              WC_STATIC,     "Number of weekday (0-6) Sunday = 0",                  40,  76, 156,  8, TEXT_LINE),
-    Item(636,              WC_STATIC,     "Week number (00-53)",                                 40,  68,  93,  8, TEXT_LINE),
-    Item(637,              WC_STATIC,     "Year without century (00-99)",                        40,  60, 120,  8, TEXT_LINE),
-    Item(638,              WC_STATIC,     "Year with century",                                   40,  52,  75,  8, TEXT_LINE),
-    Item(DID_OK,           WC_BUTTON,     "Ok",                                                   6,   4,  40, 14, PUSH_BUTTON | WS_GROUP | BS_DEFAULT),
-    Item(IDC_FORMAT_CANCEL, WC_BUTTON,    "Cancel",                                              47,   4,  40, 14, PUSH_BUTTON),
-    Item(IDC_HELP,         WC_BUTTON,     "Help",                                                88,   4,  40, 14, PUSH_BUTTON | BS_NOPOINTERFOCUS),
+    Item(622,               WC_STATIC,     "Abbreviated weekday",                                   40, 180,  90,  8, TEXT_LINE),
+    Item(623,               WC_STATIC,     "Full weekday",                                          40, 172,  56,  8, TEXT_LINE),
+    Item(624,               WC_STATIC,     "Abbreviated month",                                     40, 164,  80,  8, TEXT_LINE),
+    Item(625,               WC_STATIC,     "Full month",                                            40, 156,  46,  8, TEXT_LINE),
+    Item(626,               WC_STATIC,     "Date and Time",                                         40, 148,  64,  8, TEXT_LINE),
+    Item(627,               WC_STATIC,     "Day of the month (01-31)",                              40, 140, 105,  8, TEXT_LINE),
+    Item(628,               WC_STATIC,     "Hour in 24-hour format (00-23)",                        40, 132, 130,  8, TEXT_LINE),
+    Item(629,               WC_STATIC,     "Hour in 12-hour format (01-12)",                        40, 124, 130,  8, TEXT_LINE),
+    Item(630,               WC_STATIC,     "Day of the year",                                       40, 116,  64,  8, TEXT_LINE),
+    Item(631,               WC_STATIC,     "Number of month (01-12)",                               40, 108, 107,  8, TEXT_LINE),
+    Item(632,               WC_STATIC,     "Minute (00-59)",                                        40, 100,  62,  8, TEXT_LINE),
+    Item(633,               WC_STATIC,     "AM or PM",                                              40,  92,  42,  8, TEXT_LINE),
+    Item(634,               WC_STATIC,     "Second (00-61)",                                        40,  84,  65,  8, TEXT_LINE),
+    Item(635,               WC_STATIC,     "Number of weekday (0-6) Sunday = 0",                    40,  76, 156,  8, TEXT_LINE),
+    Item(636,               WC_STATIC,     "Week number (00-53)",                                   40,  68,  93,  8, TEXT_LINE),
+    Item(637,               WC_STATIC,     "Year without century (00-99)",                          40,  60, 120,  8, TEXT_LINE),
+    Item(638,               WC_STATIC,     "Year with century",                                     40,  52,  75,  8, TEXT_LINE),
+    Item(DID_OK,            WC_BUTTON,     "Ok",                                                     6,   4,  40, 14, PUSH_BUTTON | WS_GROUP | BS_DEFAULT),
+    Item(IDC_FORMAT_CANCEL, WC_BUTTON,     "Cancel",                                                47,   4,  40, 14, PUSH_BUTTON),
+    Item(IDC_HELP,          WC_BUTTON,     "Help",                                                  88,   4,  40, 14, PUSH_BUTTON | BS_NOPOINTERFOCUS),
 };
 
 // ---------------------------------------------------------------- DLG_ABOUT

@@ -151,7 +151,10 @@ HWND CreateDialog(HWND owner, PFNWP proc, const DialogTemplate& t, PVOID createP
     const std::string font = FontOf(f);
     const DialogUnits u = UnitsFor(font);
     const LONG cx = u.cx(f.cx);
-    const LONG cy = u.cy(f.cy);
+    // The title bar comes on top of the template's height: our title bar and
+    // fonts are not PM's, and the controls' places bind, so none of them may
+    // end up under it.
+    const LONG cy = u.cy(f.cy) + ((f.frameFlags & FCF_TITLEBAR) ? WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR) : 0);
     LONG x = u.cx(f.x);
     LONG y = u.cy(f.y);
     if (f.style & FS_MOUSEALIGN) {

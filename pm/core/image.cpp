@@ -101,9 +101,9 @@ std::optional<Image> DecodeImage(ULONG type, std::span<const std::byte> data)
         return image;
     }
     if (type == RT_POINTER && (first->type == kColorIcon || first->type == kColorPointer) && first->bitCount == 1) {
-        // The mask bitmap stacks two masks of the image's size: the XOR mask
-        // in the bottom half, the AND mask in the top half. The colour
-        // bitmap follows the mask's colour table.
+        // The mask bitmap stacks two masks of the image's size: the AND mask
+        // in the bottom half (first in the bits), the XOR mask in the top
+        // half. The colour bitmap's header follows the mask's colour table.
         auto colour = ReadHeader(r, first->end);
         if (!colour || !BitsPresent(r, *colour) || colour->width != first->width
             || colour->height * 2 != first->height)
@@ -113,8 +113,8 @@ std::optional<Image> DecodeImage(ULONG type, std::span<const std::byte> data)
         image.argb.resize(static_cast<std::size_t>(image.width) * image.height);
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x) {
-                const bool andBit = Index(r, *first, x, y + image.height) != 0;
-                const bool xorBit = Index(r, *first, x, y) != 0;
+                const bool andBit = Index(r, *first, x, y) != 0;
+                const bool xorBit = Index(r, *first, x, y + image.height) != 0;
                 const std::uint32_t i = Index(r, *colour, x, y);
                 std::uint32_t pixel = 0; // transparent
                 if (!andBit)

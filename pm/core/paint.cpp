@@ -71,7 +71,9 @@ RECTL visibleArea(const Window& w)
         const Window* parent = s.find(cur->parent);
         if (!parent)
             break;
-        area = intersect(area, RECTL { -dx, -dy, parent->cx - dx, parent->cy - dy });
+        const RECTL inside = parent->className == WC_FRAME ? FrameInterior(*parent)
+                                                           : RECTL { 0, 0, parent->cx, parent->cy };
+        area = intersect(area, RECTL { inside.xLeft - dx, inside.yBottom - dy, inside.xRight - dx, inside.yTop - dy });
         cur = parent;
     }
     return area;

@@ -136,6 +136,9 @@ void ForgetSwitchEntries(HWND hwnd);
 // the built-in frame class
 MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 LONG FrameBorder(const Window& frame);
+// The part of a frame that its children may draw on: inside the border and
+// below the title bar, in the frame's coordinates.
+RECTL FrameInterior(const Window& frame);
 
 // colours
 struct Rgb {

@@ -57,6 +57,16 @@ LONG titleBarHeight(const Window& frame)
                                                                              : 0;
 }
 
+} // namespace
+
+RECTL FrameInterior(const Window& frame)
+{
+    const LONG b = FrameBorder(frame);
+    return RECTL { b, b, frame.cx - b, frame.cy - b - titleBarHeight(frame) };
+}
+
+namespace {
+
 // Places the frame's client inside its border and under its title bar.
 void formatFrame(Window& frame)
 {

@@ -210,7 +210,8 @@ class XSession:
         read_end, write_end = os.pipe()
         try:
             self.xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                    "%dx%dx24" % (SCREEN_W, SCREEN_H), "-nolisten", "tcp"],
+                                    "%dx%dx24" % (SCREEN_W, SCREEN_H), "-nolisten", "tcp",
+                                    "-noreset"],   # keep the desktop when the last client goes
                                    pass_fds=(write_end,), stdout=subprocess.DEVNULL, log="xvfb.log")
             os.close(write_end)
             write_end = None
@@ -241,6 +242,7 @@ class XSession:
         # text, so the window's edges show in a screenshot.
         self.run(["display", "-window", "root", "-size", "8x8", "xc:#%02x%02x%02x" % DESKTOP],
                  check_status=False)
+        check(self.screenshot().pixel(SCREEN_W - 1, 0) == DESKTOP, "could not paint the desktop")
 
     def _log(self, name):
         try:

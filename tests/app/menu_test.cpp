@@ -1,0 +1,200 @@
+// The Selection menu and the information dialogs on the headless desktop.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "resources/resources.h"
+#include "settings/settings.h"
+#include "support/headless_app.h"
+
+namespace zorvik_test {
+namespace {
+
+constexpr int kHeight = 768;
+
+// The titles of the dialogs on the screen, bottom to top.
+std::vector<std::string> OpenDialogs(HeadlessBackend& d)
+{
+    std::vector<std::string> titles;
+    for (auto id : d.stacking())
+        if (const auto* s = d.surface(id); s && s->visible && s->spec.role == pm::SurfaceRole::Dialog)
+            titles.push_back(s->spec.title);
+    return titles;
+}
+
+pm::DevicePoint CentreOf(HWND hwnd)
+{
+    RECTL r {};
+    WinQueryWindowRect(hwnd, &r);
+    POINTL p { r.xRight / 2, r.yTop / 2 };
+    WinMapWindowPoints(hwnd, HWND_DESKTOP, &p, 1);
+    return { p.x, kHeight - 1 - p.y };
+}
+
+// Clicks a control of the active dialog.
+Step Click(ULONG id)
+{
+    return [id](HeadlessBackend& d) {
+        const HWND control = WinWindowFromID(WinQueryActiveWindow(HWND_DESKTOP), id);
+        ASSERT_NE(control, NULLHANDLE) << "no control " << id << " in the active dialog";
+        d.click(1, CentreOf(control));
+    };
+}
+
+Step Key(USHORT vk) { return [vk](HeadlessBackend& d) { d.key(vk); }; }
+
+// Opens the menu with mouse button 1 on the clock.
+Step OpenMenu(pm::DevicePoint* where = nullptr)
+{
+    return [where](HeadlessBackend& d) {
+        const auto frame = d.surface(d.stacking().front())->spec.rect;
+        const pm::DevicePoint p { frame.x + frame.width / 2, frame.y + frame.height / 2 };
+        if (where)
+            *where = p;
+        d.click(1, p);
+    };
+}
+
+Step Look(std::vector<std::string>* titles)
+{
+    return [titles](HeadlessBackend& d) {
+        *titles = OpenDialogs(d);
+        d.poke();
+    };
+}
+
+class Menu : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const POINTL position { 300, 300 };
+        app.store("POSITION", &position, 8);
+        app.trace(true);
+    }
+    int Writes() const
+    {
+        int n = 0;
+        for (const auto& r : app.traceRecords()) {
+            if (r.kind != pm::TraceRecord::Kind::Call && r.msg == WM_CLOSE)
+                break;
+            n += r.name.rfind("PrfWriteProfileData", 0) == 0;
+        }
+        return n;
+    }
+    HeadlessApp app;
+};
+
+TEST_F(Menu, ButtonOneOpensTheMenuAbovePointerAndEscapeClosesIt)
+{
+    std::vector<std::string> open, after;
+    pm::DevicePoint pointer {};
+    pm::DeviceRect menu {};
+    ASSERT_EQ(app.run({ Wait(10), OpenMenu(&pointer),
+                  [&](HeadlessBackend& d) {
+                      open = OpenDialogs(d);
+                      menu = d.surface(d.stacking().back())->spec.rect;
+                      d.poke();
+                  },
+                  Key(VK_ESC), Wait(10), Look(&after) }),
+        0);
+    EXPECT_EQ(open, std::vector<std::string> { "Selection Menu" });
+    EXPECT_TRUE(after.empty());
+    // lower-left corner 64 units left of and 12 units above the pointer
+    EXPECT_LT(menu.x, pointer.x - 64);
+    EXPECT_LT(menu.y + menu.height, pointer.y);
+    EXPECT_EQ(Writes(), 0);
+}
+
+TEST_F(Menu, CancelIsLeftToTheDefaultProcessingAndClosesTheMenu)
+{
+    std::vector<std::string> after;
+    ASSERT_EQ(app.run({ Wait(10), OpenMenu(), Click(IDC_MENU_CANCEL), Wait(10), Look(&after) }), 0);
+    EXPECT_TRUE(after.empty());
+    EXPECT_EQ(Writes(), 0);
+}
+
+struct InfoCase {
+    const char* name;
+    ULONG button;
+    const char* title;
+    USHORT closeKey;
+};
+
+class InfoDialogs : public Menu, public ::testing::WithParamInterface<InfoCase> { };
+
+TEST_P(InfoDialogs, OpenInsteadOfTheMenuAndCloseBackToTheClock)
+{
+    const InfoCase c = GetParam();
+    std::vector<std::string> during, after;
+    ASSERT_EQ(app.run({ Wait(10), OpenMenu(), Click(c.button), Wait(10), Look(&during), Key(c.closeKey), Wait(10),
+                  Look(&after) }),
+        0);
+    EXPECT_EQ(during, std::vector<std::string> { c.title });
+    EXPECT_TRUE(after.empty()) << "the menu must not come back";
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), NULLHANDLE); // the session has ended since
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, InfoDialogs,
+    ::testing::Values(InfoCase { "AboutByEscape", IDC_MENU_ABOUT, "About Zorvik!", VK_ESC },
+        InfoCase { "AboutByEnterOnItsButton", IDC_MENU_ABOUT, "About Zorvik!", VK_NEWLINE },
+        InfoCase { "HelpByEscape", IDC_HELP, "Help with Zorvik!", VK_ESC },
+        InfoCase { "HelpByEnterOnItsDefaultButton", IDC_HELP, "Help with Zorvik!", VK_ENTER }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Menu, TheButtonOfAnInfoDialogClosesIt)
+{
+    std::vector<std::string> after;
+    ASSERT_EQ(app.run({ Wait(10), OpenMenu(), Click(IDC_MENU_ABOUT), Wait(10), Click(DID_OK), Wait(10), Look(&after) }),
+        0);
+    EXPECT_TRUE(after.empty());
+}
+
+TEST_F(Menu, CloseSavesAllFiveSettingsAndEndsWithZero)
+{
+    int writesBeforeExit = 0;
+    const int status = app.run({ Wait(10), OpenMenu(), Click(IDC_MENU_CLOSE) });
+    EXPECT_EQ(status, 0);
+    bool exited = false;
+    for (const auto& r : app.traceRecords()) {
+        writesBeforeExit += !exited && r.name.rfind("PrfWriteProfileData", 0) == 0;
+        exited |= r.name == "DosExit";
+    }
+    EXPECT_TRUE(exited);
+    EXPECT_EQ(writesBeforeExit, 5);
+    EXPECT_TRUE(app.stored("SELECTINFO"));
+}
+
+TEST_F(Menu, TheClockTicksWhileADialogIsOpenAndIgnoresClicks)
+{
+    int ticks = 0;
+    std::vector<std::string> open;
+    ASSERT_EQ(app.run({ Wait(10), OpenMenu(), Click(IDC_MENU_ABOUT), Wait(3000),
+                  OpenMenu(), // a click on the clock while the box is up
+                  Wait(10), Look(&open), Key(VK_ESC) }),
+        0);
+    for (const auto& r : app.traceRecords())
+        ticks += r.kind == pm::TraceRecord::Kind::Posted && r.msg == WM_TIMER;
+    EXPECT_GE(ticks, 3);
+    EXPECT_EQ(open, std::vector<std::string> { "About Zorvik!" });
+}
+
+TEST_F(Menu, AboutBoxLooksRight)
+{
+    // Leaves a picture of the dialog for a person to look at.
+    std::string shot = ::testing::TempDir() + "zorvik-about.png";
+    bool written = false;
+    ASSERT_EQ(app.run({ Wait(10), OpenMenu(), Click(IDC_MENU_ABOUT), Wait(10),
+                  [&](HeadlessBackend& d) {
+                      written = d.writePng(shot);
+                      d.poke();
+                  },
+                  Key(VK_ESC) }),
+        0);
+    EXPECT_TRUE(written);
+}
+
+} // namespace
+} // namespace zorvik_test
