@@ -182,9 +182,14 @@ void Presenter::present(Drawable d, GC gc, const PixelView& pixels, DeviceRect d
     const DeviceRect r = ClipDamage(pixels, damage);
     if (r.empty())
         return;
+    // A small area (a clock's tick) goes over the socket: shared memory would
+    // save a copy of a few kilobytes and cost a completion event, that is a
+    // second wake-up per tick.
+    constexpr std::size_t kSharedFrom = 64 * 1024;
+    const bool small = static_cast<std::size_t>(r.width) * r.height * 4 < kSharedFrom;
     if (!format_.direct)
         presentConverted(d, gc, pixels, r);
-    else if (!presentShared(d, gc, pixels, r))
+    else if (small || !presentShared(d, gc, pixels, r))
         presentPlain(d, gc, pixels, r);
 }
 

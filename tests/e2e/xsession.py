@@ -359,5 +359,8 @@ def main(cases):
     except TestFailure as e:
         print("FAIL: %s" % e, file=sys.stderr)
         return 1
+    except subprocess.TimeoutExpired as e:
+        print("FAIL: %s did not finish within %s s" % (" ".join(e.cmd), e.timeout), file=sys.stderr)
+        return 1
     print("ok")
     return 0

@@ -198,8 +198,9 @@ def close_by_window_manager(binary):
 
 
 def close_by_signal(binary):
-    """SIGTERM, SIGINT and SIGHUP: status 0, the stored values written back
-    unchanged, and another application's section and a comment kept."""
+    """A stored profile is in force, and after SIGTERM, SIGINT or SIGHUP the
+    clock ends with status 0, writes its values back unchanged and keeps
+    another application's section and a comment."""
     settings = {"POSITION": position_bytes(100, 50),
                 "FOREGROUND": (2).to_bytes(4, "little"),      # red
                 "BACKGROUND": (15).to_bytes(4, "little"),     # pale grey
@@ -210,7 +211,15 @@ def close_by_signal(binary):
         for sig in ("TERM", "INT", "HUP"):
             s.write_profile(encode_profile(dict(other, Zorvik=settings), "; kept comment"))
             s.start_clock(binary)
-            s.wait_clock_window()
+            win = s.wait_clock_window()
+            # The stored settings are in force: red text in pale grey cells,
+            # and a window fitted to the short format.
+            colours = set(pixels(s.clock_region(win)))
+            check(bytes((255, 0, 0)) in colours and bytes((204, 204, 204)) in colours,
+                  "SIG%s: the stored colours are not drawn" % sig)
+            width = text_width(time.strftime("%H:%M:%S"))
+            check(abs(win.width - width) <= 3,
+                  "SIG%s: width %d does not fit the stored format (%d)" % (sig, win.width, width))
             status = s.stop_clock(sig)
             check(status == 0, "exit status %d after SIG%s: %s" % (status, sig, s.clock_stderr()))
             check_saved(s.profile, settings)
