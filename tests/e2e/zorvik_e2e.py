@@ -256,7 +256,35 @@ def no_display(binary):
                 check(f.read() == original, "%s: the profile was changed" % name)
 
 
+def drag_with_button_two(binary):
+    """Under openbox: press mouse button 2 (X's button 3) on the clock, move,
+    release; the window stands at the new place and POSITION holds it while
+    the clock still runs."""
+    with XSession(window_manager=True) as s:
+        s.write_profile(encode_profile({"Zorvik": {"POSITION": position_bytes(100, 100)}}))
+        s.start_clock(binary)
+        win = s.wait_clock_window()
+        grab = (win.x + 10, win.y + win.height // 2)
+        s.run(["xdotool", "mousemove", str(grab[0]), str(grab[1]), "mousedown", "3"])
+        s.run(["xdotool", "mousemove", str(grab[0] + 150), str(grab[1] - 60)])
+        time.sleep(0.2)
+        s.run(["xdotool", "mouseup", "3"])
+        expected_x, expected_y = 100 + 150, 100 + 60  # PM's y grows upwards
+
+        def moved():
+            info = s.window_info(win.wid)
+            return info if (info.x, info.y) == (expected_x, SCREEN_H - expected_y - win.height) else None
+
+        wait_for(moved, 3, "the clock to stand at the dropped place")
+        wait_for(lambda: read_profile(s.profile).get("Zorvik", {}).get("POSITION")
+                 == position_bytes(expected_x, expected_y).hex().upper(), 3,
+                 "POSITION to be written at once")
+        check(s.clock.poll() is None, "the clock ended after the drag")
+        check(s.stop_clock("close") == 0, "non-zero exit after the drag")
+
+
 CASES = {
+    "drag_with_button_two": drag_with_button_two,
     "window_appearance": window_appearance,
     "seconds_tick": seconds_tick,
     "position_openbox": lambda b: stored_position(b, window_manager=True),
