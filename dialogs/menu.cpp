@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "dialogs/dialogs.h"
 #include "resources/resources.h"
+#include "settings/settings.h"
 
 MRESULT MenuDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
@@ -10,6 +11,18 @@ MRESULT MenuDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
 
     switch (SHORT1FROMMP(mp1)) {
+    case IDC_MENU_COLORS:
+        WinDismissDlg(hwnd, TRUE);
+        savedForeground = ClockSettings.foregroundColor;
+        savedBackground = ClockSettings.backgroundColor;
+        WinDlgBox(HWND_DESKTOP, hwnd, ColorsDlgProc, NULLHANDLE, DLG_COLORS, nullptr);
+        return 0;
+
+    case IDC_MENU_INFO:
+        WinDismissDlg(hwnd, TRUE);
+        WinDlgBox(HWND_DESKTOP, hwnd, FormatDlgProc, NULLHANDLE, DLG_FORMAT, nullptr);
+        return 0;
+
     case IDC_MENU_ABOUT:
         WinDismissDlg(hwnd, TRUE);
         WinDlgBox(HWND_DESKTOP, hwnd, InfoDlgProc, NULLHANDLE, DLG_ABOUT, nullptr);

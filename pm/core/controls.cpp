@@ -346,6 +346,8 @@ void RegisterControlClasses()
     auto& s = Session::get();
     s.classes[WC_STATIC] = WindowClass { WC_STATIC, StaticProc, CS_BUILTIN, 0 };
     s.classes[WC_BUTTON] = WindowClass { WC_BUTTON, ButtonProc, CS_BUILTIN, 0 };
+    RegisterValueSetClass();
+    RegisterEntryField();
 }
 
 } // namespace pm

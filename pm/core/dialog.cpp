@@ -224,6 +224,9 @@ ULONG WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, ULONG dlgId, PVOID
     const pm::DialogTemplate* t = module == NULLHANDLE ? pm::FindProgramDialog(dlgId) : nullptr;
     if (!t || !proc || s.hmq == NULLHANDLE)
         return DID_ERROR;
+    // The control that has the focus now gets it back when the dialog ends
+    // (a dialog opened from another one returns to where the user was).
+    const HWND focusBefore = s.focus;
     const HWND dialog = pm::CreateDialog(owner, proc, *t, createParams);
     if (!dialog)
         return DID_ERROR;
@@ -253,8 +256,11 @@ ULONG WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, ULONG dlgId, PVOID
     if (s.find(dialog))
         WinDestroyWindow(dialog);
     // The owner's frame is active again.
-    if (const HWND top = pm::TopLevelOf(owner); top && WinIsWindowVisible(top))
+    if (const HWND top = pm::TopLevelOf(owner); top && WinIsWindowVisible(top)) {
         WinSetActiveWindow(HWND_DESKTOP, top);
+        if (s.find(focusBefore) && pm::TopLevelOf(focusBefore) == top)
+            WinSetFocus(HWND_DESKTOP, focusBefore);
+    }
     return result;
 }
 

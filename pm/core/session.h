@@ -174,5 +174,9 @@ std::shared_ptr<Font> FontNamed(const std::string& nameSize);
 
 // The built-in control classes (static, button), registered at WinInitialize.
 void RegisterControlClasses();
+// The value set (WC_VALUESET), registered with the other controls.
+void RegisterValueSetClass();
+// The entry field (WC_ENTRYFIELD), registered with the other controls.
+void RegisterEntryField();
 
 } // namespace pm

@@ -445,6 +445,10 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ text)
     if (w->top && w->top->native)
         s.backend().setSurfaceTitle(w->top->native, w->text);
     pm::Invalidate(*w, nullptr, false);
+    // A control of the platform's own takes its new text at once (an entry
+    // field cuts it to its limit).
+    if (w->builtin && !w->top)
+        pm::SendTo(*w, WM_SETWINDOWPARAMS, nullptr, nullptr);
     return TRUE;
 }
 

@@ -170,6 +170,13 @@ std::optional<DATETIME> HeadlessBackend::wallClock() const
     return dt;
 }
 
+void HeadlessBackend::setClipboardText(std::string_view utf8, bool primary)
+{
+    clipboard_[primary ? 1 : 0] = std::string(utf8);
+}
+
+std::optional<std::string> HeadlessBackend::clipboardText(bool primary) { return clipboard_[primary ? 1 : 0]; }
+
 void HeadlessBackend::inject(Event e)
 {
     e.time = now_;

@@ -23,6 +23,7 @@
 #include "x11_image.h"
 #include "x11_input.h"
 #include "x11_keys.h"
+#include "x11_selection.h"
 #include "x11_signals.h"
 #include "x11_surface.h"
 
@@ -61,6 +62,8 @@ public:
     std::optional<Event> nextEvent() override;
     void waitForEvent(std::optional<Millis> deadline) override;
     Millis now() const override { return MonotonicMillis(); }
+    void setClipboardText(std::string_view utf8, bool primary) override { selections_.own(primary, utf8, lastTime_); }
+    std::optional<std::string> clipboardText(bool primary) override { return selections_.read(primary, lastTime_); }
 
 private:
     bool alive() const { return connection_->alive(); }
@@ -80,6 +83,7 @@ private:
     void requestActivation(const Surface& s);
 
     std::unique_ptr<Connection> connection_; // first in, last out
+    Selections selections_ { *connection_ };
     SignalPipe signals_;
     PixelFormat format_;
     OwnedColormap ownColormap_; // only for a visual other than the screen's
@@ -412,6 +416,11 @@ void X11Backend::translate(XEvent& ev)
         // is news.
         if (ev.xconfigure.window == connection_->root())
             connection_->setScreenSize(ev.xconfigure.width, ev.xconfigure.height);
+        break;
+    case SelectionRequest:
+    case SelectionClear:
+    case SelectionNotify:
+        selections_.handle(ev);
         break;
     case MappingNotify:
         if (ev.xmapping.request != MappingPointer)

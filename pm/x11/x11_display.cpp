@@ -30,6 +30,10 @@ constexpr std::array<const char*, static_cast<std::size_t>(AtomId::Count)> atomN
     "_NET_SUPPORTING_WM_CHECK",
     "_NET_FRAME_EXTENTS",
     "_MOTIF_WM_HINTS",
+    "CLIPBOARD",
+    "TARGETS",
+    "INCR",
+    "_PM_SELECTION",
 };
 
 // Xlib reports protocol errors to one handler per process, so what it found

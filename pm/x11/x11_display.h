@@ -31,6 +31,10 @@ enum class AtomId {
     NetSupportingWmCheck,
     NetFrameExtents,
     MotifWmHints,
+    Clipboard,
+    Targets,
+    Incr,
+    SelectionProperty,
     Count,
 };
 

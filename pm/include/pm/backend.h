@@ -122,6 +122,13 @@ public:
     // The local wall clock when the backend owns time (the headless desktop);
     // nullopt means the system's clock.
     virtual std::optional<DATETIME> wallClock() const { return std::nullopt; }
+
+    // The desktop's clipboard (primary = false) and its primary selection
+    // (the text last selected, X's PRIMARY), as UTF-8. Setting makes this
+    // program their owner; reading gives nullopt when there is no text or the
+    // owner does not answer in time. Without support: no clipboard.
+    virtual void setClipboardText(std::string_view, bool /*primary*/) { }
+    virtual std::optional<std::string> clipboardText(bool /*primary*/) { return std::nullopt; }
 };
 
 // Installs the backend that the next WinInitialize uses, replacing any earlier

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ public:
     void waitForEvent(std::optional<Millis> deadline) override;
     Millis now() const override { return now_; }
     std::optional<DATETIME> wallClock() const override;
+    // An in-memory clipboard and primary selection; a test sets and reads
+    // them through these same calls, as another program would.
+    void setClipboardText(std::string_view utf8, bool primary) override;
+    std::optional<std::string> clipboardText(bool primary) override;
 
     // ---- what a test does
     // Called whenever the program waits; it injects input, lets time pass or
@@ -113,6 +118,7 @@ private:
     IdleHook idle_;
     int wakeUps_ = 0;
     std::uint64_t activity_ = 0;
+    std::optional<std::string> clipboard_[2]; // [0] the clipboard, [1] the primary selection
 };
 
 } // namespace pm::headless

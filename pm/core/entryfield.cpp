@@ -1,0 +1,677 @@
+// The platform's single-line entry field (WC_ENTRYFIELD).
+//
+// The text is the window's own text (Window::text), in the locale's
+// encoding, so WinSetWindowText and WinQueryWindowText work on it directly;
+// the field takes a text set from outside at once (WinSetWindowText sends it
+// WM_SETWINDOWPARAMS) and puts the caret at its start. Positions (the caret, the selection's
+// anchor, EM_SETSEL and EM_QUERYSEL) are byte offsets, always at the start of
+// a character.
+//
+// The text limit counts bytes, 32 until EM_SETTEXTLIMIT says otherwise. No
+// text ever passes it: typing stops, and a paste, a text set from outside or
+// a lowered limit is cut after the last whole character that fits.
+//
+// Pasted text is made fit for one line: each line break (CR, LF, CR LF,
+// NEL, U+2028, U+2029) becomes one blank, except at the very end of the
+// pasted text, where line breaks are dropped; a tab becomes a blank; every
+// other control character and every byte of bad UTF-8 is dropped. Only the
+// first kPasteScan bytes of the clipboard are looked at, so a huge paste
+// costs no more than a small one.
+//
+// Keys: characters, Backspace, Delete, Left/Right (Ctrl: by words),
+// Home/End, Shift with any of these to select, Ctrl+A, Ctrl+X/C/V,
+// Shift+Delete, Ctrl+Insert, Shift+Insert. Every other key (Tab, Enter,
+// Escape, Up, Down, Alt with a letter) goes to the owner, the dialog.
+// Mouse: button 1 places the caret and drags a selection; button 3 (the
+// middle one) pastes the primary selection at the pointer. A selection made
+// with the mouse or the keyboard becomes the primary selection.
+#include <cairo.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <langinfo.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "font.h"
+#include "session.h"
+
+namespace pm {
+namespace {
+
+constexpr ULONG kCaretTimer = 0xFFF0; // on the field's own window
+constexpr ULONG kBlinkMs = 500;
+constexpr std::size_t kDefaultLimit = 32;
+constexpr LONG kMargin = 3; // ES_MARGIN: a sunken two-pel frame and a pel of white
+constexpr LONG kPad = 1;    // room for the caret at either end of the text
+constexpr std::size_t kPasteScan = 64 * 1024;
+
+// The same rule as the fonts': ASCII (the C locale) counts as UTF-8.
+bool LocaleIsUtf8()
+{
+    const char* codeset = nl_langinfo(CODESET);
+    return !codeset || std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0
+        || std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
+}
+
+void AppendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// One character in the locale's encoding; empty when the locale cannot
+// write it.
+std::string Encode(char32_t cp)
+{
+    std::string out;
+    if (LocaleIsUtf8()) {
+        AppendUtf8(out, cp);
+        return out;
+    }
+    char buffer[MB_LEN_MAX];
+    std::mbstate_t state {};
+    const std::size_t n = std::wcrtomb(buffer, static_cast<wchar_t>(cp), &state);
+    if (n != static_cast<std::size_t>(-1))
+        out.assign(buffer, n);
+    return out;
+}
+
+// The field's text (locale encoding) as UTF-8 for the clipboard; bytes that
+// do not decode become U+FFFD.
+std::string ToUtf8(std::string_view text)
+{
+    std::string out;
+    for (char32_t cp : DecodeText(text))
+        AppendUtf8(out, cp);
+    return out;
+}
+
+// One code point of UTF-8 at i, or nothing for a bad sequence (i then moves
+// past its first byte).
+std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& i)
+{
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const int len = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + static_cast<std::size_t>(len) > s.size()) {
+        ++i;
+        return std::nullopt;
+    }
+    char32_t cp = len == 1 ? lead : len == 2 ? (lead & 0x1F) : len == 3 ? (lead & 0x0F) : (lead & 0x07);
+    for (int k = 1; k < len; ++k) {
+        const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+        if ((c & 0xC0) != 0x80) {
+            ++i;
+            return std::nullopt;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    static constexpr char32_t least[] = { 0, 0, 0x80, 0x800, 0x10000 };
+    if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return std::nullopt;
+    }
+    i += static_cast<std::size_t>(len);
+    return cp;
+}
+
+bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+bool IsLineBreak(char32_t cp) { return cp == '\n' || cp == '\r' || cp == 0x85 || cp == 0x2028 || cp == 0x2029; }
+
+// Clipboard text (UTF-8) made fit for the field, in the locale's encoding and
+// at most `room` bytes of whole characters.
+std::string CleanPaste(std::string_view utf8, std::size_t room)
+{
+    utf8 = utf8.substr(0, std::min(utf8.size(), kPasteScan));
+    std::string out;
+    std::size_t breaks = 0; // line breaks not yet written: blanks unless the text ends
+    std::size_t i = 0;
+    const auto put = [&](const std::string& piece) {
+        if (out.size() + piece.size() > room)
+            return false;
+        out += piece;
+        return true;
+    };
+    while (i < utf8.size() && out.size() < room) {
+        const auto cp = NextUtf8(utf8, i);
+        if (!cp)
+            continue;
+        if (IsLineBreak(*cp)) {
+            if (*cp == '\r' && i < utf8.size() && utf8[i] == '\n')
+                ++i;
+            ++breaks;
+            continue;
+        }
+        if (IsControl(*cp) && *cp != '\t')
+            continue;
+        bool fits = true;
+        for (; breaks > 0 && fits; --breaks)
+            fits = put(" ");
+        if (!fits || !put(*cp == '\t' ? std::string(" ") : Encode(*cp)))
+            break;
+    }
+    return out;
+}
+
+// The longest prefix of whole characters of text that has at most `room`
+// bytes.
+std::size_t FitPrefix(std::string_view text, std::size_t room)
+{
+    if (text.size() <= room)
+        return text.size();
+    // A character that starts within the room ends within MB_LEN_MAX more.
+    const auto starts = Font::characterStarts(text.substr(0, room + MB_LEN_MAX));
+    std::size_t fit = 0;
+    for (std::size_t s : starts)
+        if (s <= room)
+            fit = s;
+    return fit;
+}
+
+struct FieldState {
+    std::string known; // the text as the field last saw it
+    std::size_t limit = kDefaultLimit;
+    std::size_t anchor = 0; // the selection is [min, max) of anchor and caret
+    std::size_t caret = 0;
+    LONG scroll = 0; // pels of text hidden on the left
+    bool caretShown = false;
+    bool dragging = false;
+};
+
+std::map<HWND, FieldState>& Fields()
+{
+    static std::map<HWND, FieldState> fields;
+    return fields;
+}
+
+// Character starts of the text and the x of each, in pels from the text's
+// left end.
+struct Layout {
+    std::vector<std::size_t> starts; // ends with the text's size
+    std::vector<LONG> xs;
+
+    std::size_t indexOf(std::size_t offset) const
+    {
+        return static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), offset) - starts.begin());
+    }
+    LONG xOf(std::size_t offset) const { return xs[std::min(indexOf(offset), xs.size() - 1)]; }
+    LONG width() const { return xs.back(); }
+};
+
+// One message's view of a field: its window and its state.
+class Field {
+public:
+    Field(Window& w, FieldState& st)
+        : w_(w)
+        , st_(st)
+    {
+        sync();
+    }
+
+    // ---- text and selection
+    const std::string& text() const { return w_.text; }
+    std::size_t selMin() const { return std::min(st_.anchor, st_.caret); }
+    std::size_t selMax() const { return std::max(st_.anchor, st_.caret); }
+    bool hasSelection() const { return st_.anchor != st_.caret; }
+    std::size_t caret() const { return st_.caret; }
+    std::string_view selection() const { return std::string_view(text()).substr(selMin(), selMax() - selMin()); }
+
+    void setLimit(std::size_t limit)
+    {
+        st_.limit = limit;
+        cutToLimit();
+    }
+
+    void select(std::size_t anchor, std::size_t caret)
+    {
+        st_.anchor = snap(anchor);
+        st_.caret = snap(caret);
+        changed();
+    }
+
+    void moveTo(std::size_t pos, bool extend)
+    {
+        st_.caret = snap(pos);
+        if (!extend)
+            st_.anchor = st_.caret;
+        changed();
+        if (extend)
+            offerPrimary();
+    }
+
+    std::size_t previous(std::size_t pos) const
+    {
+        const auto starts = Font::characterStarts(text());
+        auto it = std::lower_bound(starts.begin(), starts.end(), pos);
+        return it == starts.begin() ? 0 : *(it - 1);
+    }
+    std::size_t next(std::size_t pos) const
+    {
+        const auto starts = Font::characterStarts(text());
+        auto it = std::upper_bound(starts.begin(), starts.end(), pos);
+        return it == starts.end() ? text().size() : *it;
+    }
+    // Word steps: over blanks, then over the rest of a word.
+    std::size_t wordLeft(std::size_t pos) const
+    {
+        while (pos > 0 && text()[previous(pos)] == ' ')
+            pos = previous(pos);
+        while (pos > 0 && text()[previous(pos)] != ' ')
+            pos = previous(pos);
+        return pos;
+    }
+    std::size_t wordRight(std::size_t pos) const
+    {
+        while (pos < text().size() && text()[pos] != ' ')
+            pos = next(pos);
+        while (pos < text().size() && text()[pos] == ' ')
+            pos = next(pos);
+        return pos;
+    }
+
+    // Replaces the selection with `insert` (locale encoding, whole
+    // characters), cut to what the limit leaves room for; false when nothing
+    // changed.
+    bool replaceSelection(std::string_view insert)
+    {
+        const std::size_t room = st_.limit - std::min(st_.limit, text().size() - (selMax() - selMin()));
+        insert = insert.substr(0, FitPrefix(insert, room));
+        if (insert.empty() && !hasSelection())
+            return false;
+        const std::size_t at = selMin();
+        w_.text.replace(at, selMax() - at, insert);
+        st_.known = w_.text;
+        st_.caret = st_.anchor = at + insert.size();
+        changed();
+        return true;
+    }
+
+    // ---- clipboard
+    bool copy()
+    {
+        if (!hasSelection() || !Session::get().haveBackend())
+            return false;
+        Session::get().backend().setClipboardText(ToUtf8(selection()), false);
+        return true;
+    }
+    bool paste(bool primary)
+    {
+        if (!Session::get().haveBackend())
+            return false;
+        const auto clip = Session::get().backend().clipboardText(primary);
+        if (!clip)
+            return false;
+        const std::size_t room = st_.limit - std::min(st_.limit, text().size() - (selMax() - selMin()));
+        const std::string clean = CleanPaste(*clip, room);
+        if (clean.empty())
+            return false;
+        return replaceSelection(clean);
+    }
+    void offerPrimary()
+    {
+        if (hasSelection() && Session::get().haveBackend())
+            Session::get().backend().setClipboardText(ToUtf8(selection()), true);
+    }
+
+    // ---- looks
+    Layout layout() const
+    {
+        Layout l;
+        l.starts = Font::characterStarts(text());
+        auto font = FontFor(w_);
+        l.xs.reserve(l.starts.size());
+        LONG x = 0;
+        for (std::size_t k = 0; k < l.starts.size(); ++k) {
+            l.xs.push_back(x);
+            if (k + 1 < l.starts.size())
+                x += font->measure(std::string_view(text()).substr(l.starts[k], l.starts[k + 1] - l.starts[k]));
+        }
+        return l;
+    }
+    LONG margin() const { return (w_.style & ES_MARGIN) ? kMargin : 0; }
+    LONG textLeft() const { return margin() + kPad; }
+    LONG visibleWidth() const { return std::max<LONG>(1, w_.cx - 2 * textLeft()); }
+
+    // The character boundary nearest to x (window coordinates).
+    std::size_t hit(LONG x) const
+    {
+        const Layout l = layout();
+        const LONG tx = x - textLeft() + st_.scroll;
+        std::size_t best = 0;
+        for (std::size_t k = 0; k < l.xs.size(); ++k)
+            if (std::abs(l.xs[k] - tx) < std::abs(l.xs[best] - tx))
+                best = k;
+        return l.starts[best];
+    }
+
+    void paint(HPS hps) const;
+
+    // The caret shows at once after anything the user did, then blinks.
+    void restartBlink()
+    {
+        if (Session::get().focus != w_.hwnd)
+            return;
+        st_.caretShown = true;
+        WinStartTimer(Session::get().hab, w_.hwnd, kCaretTimer, kBlinkMs);
+    }
+
+private:
+    // A text set from outside: cut to the limit, caret at its start.
+    void sync()
+    {
+        if (w_.text == st_.known)
+            return;
+        w_.text.resize(FitPrefix(w_.text, st_.limit));
+        st_.known = w_.text;
+        st_.anchor = st_.caret = 0;
+        st_.scroll = 0;
+    }
+    void cutToLimit()
+    {
+        if (text().size() <= st_.limit)
+            return;
+        w_.text.resize(FitPrefix(w_.text, st_.limit));
+        st_.known = w_.text;
+        st_.anchor = std::min(st_.anchor, text().size());
+        st_.caret = std::min(st_.caret, text().size());
+        changed();
+    }
+    std::size_t snap(std::size_t pos) const
+    {
+        pos = std::min(pos, text().size());
+        const auto starts = Font::characterStarts(text());
+        return *(std::upper_bound(starts.begin(), starts.end(), pos) - 1);
+    }
+    // Keeps the caret in view and the view on the text, then redraws.
+    void changed()
+    {
+        const Layout l = layout();
+        const LONG caretX = l.xOf(st_.caret);
+        const LONG visible = visibleWidth();
+        if (caretX < st_.scroll)
+            st_.scroll = caretX;
+        else if (caretX > st_.scroll + visible - 1)
+            st_.scroll = caretX - visible + 1;
+        if (l.width() - st_.scroll < visible - 1)
+            st_.scroll = std::max<LONG>(0, l.width() - visible + 1);
+        restartBlink();
+        WinInvalidateRect(w_.hwnd, nullptr, FALSE);
+    }
+
+    Window& w_;
+    FieldState& st_;
+};
+
+void Fill(const PsCanvas& c, double x, double y, double w, double h, LONG colour)
+{
+    c.setColor(colour);
+    cairo_rectangle(c.cr(), x, y, w, h);
+    cairo_fill(c.cr());
+}
+
+void Field::paint(HPS hps) const
+{
+    const PsCanvas c(hps);
+    cairo_t* cr = c.cr();
+    if (!cr)
+        return;
+    const double cw = w_.cx, ch = w_.cy;
+    Fill(c, 0, 0, cw, ch, CLR_WHITE);
+    const LONG m = margin();
+    if (m > 0) {
+        // sunken: shadow above and left, light below and right
+        Fill(c, 0, 0, cw, 1, CLR_DARKGRAY);
+        Fill(c, 0, 0, 1, ch, CLR_DARKGRAY);
+        Fill(c, 0, ch - 1, cw, 1, CLR_WHITE);
+        Fill(c, cw - 1, 0, 1, ch, CLR_WHITE);
+        Fill(c, 1, 1, cw - 2, 1, CLR_BLACK);
+        Fill(c, 1, 1, 1, ch - 2, CLR_BLACK);
+        Fill(c, 1, ch - 2, cw - 2, 1, CLR_PALEGRAY);
+        Fill(c, cw - 2, 1, 1, ch - 2, CLR_PALEGRAY);
+    }
+    auto font = FontFor(w_);
+    const Layout l = layout();
+    const bool focused = Session::get().focus == w_.hwnd;
+    const double innerH = ch - 2 * m;
+    const double top = m + std::floor((innerH - font->height()) / 2);
+    const double baseline = top + font->ascent();
+    const double x0 = textLeft() - st_.scroll;
+
+    cairo_save(cr);
+    cairo_rectangle(cr, m, m, cw - 2 * m, innerH);
+    cairo_clip(cr);
+    const std::string_view all = text();
+    const std::size_t a = focused ? selMin() : 0;
+    const std::size_t b = focused ? selMax() : 0;
+    c.setColor(CLR_BLACK);
+    font->draw(cr, x0, baseline, all.substr(0, a));
+    if (b > a) {
+        const double sx = x0 + l.xOf(a);
+        Fill(c, sx, top, l.xOf(b) - l.xOf(a), font->height(), CLR_DARKBLUE);
+        c.setColor(CLR_WHITE);
+        font->draw(cr, sx, baseline, all.substr(a, b - a));
+    }
+    c.setColor(CLR_BLACK);
+    font->draw(cr, x0 + l.xOf(b), baseline, all.substr(b));
+    if (focused && st_.caretShown)
+        Fill(c, x0 + l.xOf(st_.caret), top, 1, font->height(), CLR_BLACK);
+    cairo_restore(cr);
+}
+
+MRESULT Result(bool b) { return reinterpret_cast<MRESULT>(static_cast<std::uintptr_t>(b ? TRUE : FALSE)); }
+
+// The editing keys; false for a key that belongs to the owner.
+bool CharMessage(Field& f, MPARAM mp1, MPARAM mp2)
+{
+    const USHORT flags = SHORT1FROMMP(mp1);
+    if (flags & (KC_KEYUP | KC_ALT))
+        return false;
+    const bool shift = flags & KC_SHIFT;
+    const bool ctrl = flags & KC_CTRL;
+    if (flags & KC_VIRTUALKEY) {
+        switch (SHORT2FROMMP(mp2)) {
+        case VK_LEFT:
+            f.moveTo(ctrl ? f.wordLeft(f.caret()) : f.previous(f.caret()), shift);
+            return true;
+        case VK_RIGHT:
+            f.moveTo(ctrl ? f.wordRight(f.caret()) : f.next(f.caret()), shift);
+            return true;
+        case VK_HOME:
+            f.moveTo(0, shift);
+            return true;
+        case VK_END:
+            f.moveTo(f.text().size(), shift);
+            return true;
+        case VK_BACKSPACE:
+            if (!f.hasSelection())
+                f.select(ctrl ? f.wordLeft(f.caret()) : f.previous(f.caret()), f.caret());
+            f.replaceSelection({});
+            return true;
+        case VK_DELETE:
+            if (shift) {
+                if (f.copy())
+                    f.replaceSelection({});
+                return true;
+            }
+            if (!f.hasSelection())
+                f.select(f.caret(), f.next(f.caret()));
+            f.replaceSelection({});
+            return true;
+        case VK_INSERT:
+            if (ctrl)
+                f.copy();
+            else if (shift)
+                f.paste(false);
+            return true;
+        default:
+            break;
+        }
+    }
+    if (!(flags & KC_CHAR))
+        return false;
+    char32_t ch = SHORT1FROMMP(mp2);
+    if (ctrl) {
+        // Ctrl with a letter: the letter, or the control character it types.
+        if (ch >= 1 && ch <= 26)
+            ch += 'a' - 1;
+        switch (ch | 0x20) {
+        case 'a':
+            f.select(0, f.text().size());
+            f.offerPrimary();
+            return true;
+        case 'c':
+            f.copy();
+            return true;
+        case 'x':
+            if (f.copy())
+                f.replaceSelection({});
+            return true;
+        case 'v':
+            f.paste(false);
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (IsControl(ch))
+        return false;
+    if (ch >= 0xD800 && ch <= 0xDFFF)
+        return true; // half a character: nothing to type
+    f.replaceSelection(Encode(ch));
+    return true;
+}
+
+MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    auto& s = Session::get();
+    Window* w = s.find(hwnd);
+    if (!w)
+        return nullptr;
+    if (msg == WM_CREATE) {
+        Fields()[hwnd] = FieldState {};
+        if (w->style & ES_MARGIN) {
+            // The margin lies around the rectangle the field was given.
+            w->x -= kMargin;
+            w->y -= kMargin;
+            w->cx += 2 * kMargin;
+            w->cy += 2 * kMargin;
+        }
+    }
+    if (msg == WM_DESTROY) {
+        WinStopTimer(s.hab, hwnd, kCaretTimer);
+        if (s.capture == hwnd)
+            s.capture = NULLHANDLE;
+        Fields().erase(hwnd);
+        return nullptr;
+    }
+    FieldState& st = Fields()[hwnd];
+    Field f(*w, st);
+    switch (msg) {
+    case WM_CREATE:
+        return nullptr;
+    case WM_PAINT: {
+        HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
+        f.paint(hps);
+        WinEndPaint(hps);
+        return nullptr;
+    }
+    case WM_SETFOCUS:
+        if (SHORT1FROMMP(mp2)) {
+            f.restartBlink();
+        } else {
+            WinStopTimer(s.hab, hwnd, kCaretTimer);
+            st.caretShown = false;
+            st.dragging = false;
+            if (s.capture == hwnd)
+                s.capture = NULLHANDLE;
+        }
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        return nullptr;
+    case WM_TIMER:
+        if (SHORT1FROMMP(mp1) != kCaretTimer)
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        st.caretShown = !st.caretShown && s.focus == hwnd;
+        if (s.focus != hwnd)
+            WinStopTimer(s.hab, hwnd, kCaretTimer);
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        return nullptr;
+    case WM_BUTTON1DOWN:
+        WinSetFocus(HWND_DESKTOP, hwnd);
+        if (!s.find(hwnd))
+            return Result(true);
+        f.moveTo(f.hit(static_cast<SHORT>(SHORT1FROMMP(mp1))), false);
+        st.dragging = true;
+        s.capture = hwnd;
+        return Result(true);
+    case WM_MOUSEMOVE:
+        if (st.dragging)
+            f.moveTo(f.hit(static_cast<SHORT>(SHORT1FROMMP(mp1))), true);
+        return Result(true);
+    case WM_BUTTON1UP:
+        if (st.dragging) {
+            st.dragging = false;
+            if (s.capture == hwnd)
+                s.capture = NULLHANDLE;
+        }
+        return Result(true);
+    case WM_BUTTON3DOWN:
+        WinSetFocus(HWND_DESKTOP, hwnd);
+        if (!s.find(hwnd))
+            return Result(true);
+        f.moveTo(f.hit(static_cast<SHORT>(SHORT1FROMMP(mp1))), false);
+        f.paste(true);
+        return Result(true);
+    case WM_CHAR:
+        if (CharMessage(f, mp1, mp2))
+            return Result(true);
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case EM_SETTEXTLIMIT:
+        f.setLimit(SHORT1FROMMP(mp1));
+        return Result(true);
+    case EM_SETSEL:
+        f.select(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+        return Result(true);
+    case EM_QUERYSEL:
+        return MPFROM2SHORT(static_cast<USHORT>(f.selMin()), static_cast<USHORT>(f.selMax()));
+    case EM_COPY:
+        return Result(f.copy());
+    case EM_CUT:
+        return Result(f.copy() && f.replaceSelection({}));
+    case EM_CLEAR:
+        return Result(f.hasSelection() && f.replaceSelection({}));
+    case EM_PASTE:
+        return Result(f.paste(false));
+    default:
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+} // namespace
+
+void RegisterEntryField()
+{
+    Session::get().classes[WC_ENTRYFIELD] = WindowClass { WC_ENTRYFIELD, EntryFieldProc, CS_BUILTIN, 0 };
+}
+
+} // namespace pm

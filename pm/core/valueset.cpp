@@ -1,0 +1,308 @@
+// The platform's value set (WC_VALUESET): a grid of items from which the user
+// picks one, with the mouse or the arrow keys. Zorvik's Colours dialog uses
+// it with VS_COLORINDEX items, each a colour index drawn as a filled cell.
+//
+// Cells are addressed as one 32-bit value, the row in the low 16 bits and the
+// column in the high 16 bits, both counted from 1; row 1 is the top row.
+//
+// Selecting: VM_SELECTITEM moves the selection silently, as the program's
+// own setting of the starting cell must not look like a pick. Only a pick by
+// the user (mouse button 1 on a cell, an arrow key) notifies the owner with
+// WM_CONTROL (id, VN_SELECT), mp2 the selected cell.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "session.h"
+
+using pm::Session;
+using pm::Window;
+
+namespace pm {
+namespace {
+
+constexpr LONG kGround = CLR_PALEGRAY;
+
+struct Cell {
+    USHORT row = 0;
+    USHORT column = 0;
+    bool operator==(const Cell&) const = default;
+};
+
+Cell CellFrom(MPARAM mp) { return { SHORT1FROMMP(mp), SHORT2FROMMP(mp) }; }
+MRESULT ResultFrom(Cell c) { return MPFROM2SHORT(c.row, c.column); }
+
+// The items of one value set and its selection.
+class Grid {
+public:
+    Grid(USHORT rows, USHORT columns)
+        : rows_(std::max<USHORT>(rows, 1))
+        , columns_(std::max<USHORT>(columns, 1))
+        , items_(static_cast<std::size_t>(rows_) * columns_, 0)
+    {
+    }
+
+    USHORT rows() const { return rows_; }
+    USHORT columns() const { return columns_; }
+    bool contains(Cell c) const { return c.row >= 1 && c.row <= rows_ && c.column >= 1 && c.column <= columns_; }
+
+    ULONG item(Cell c) const { return contains(c) ? items_[index(c)] : 0; }
+    bool setItem(Cell c, ULONG value)
+    {
+        if (!contains(c))
+            return false;
+        items_[index(c)] = value;
+        return true;
+    }
+
+    Cell selected() const { return selected_; }
+    bool select(Cell c)
+    {
+        if (!contains(c))
+            return false;
+        selected_ = c;
+        return true;
+    }
+
+private:
+    std::size_t index(Cell c) const { return static_cast<std::size_t>(c.row - 1) * columns_ + (c.column - 1); }
+
+    USHORT rows_;
+    USHORT columns_;
+    std::vector<ULONG> items_;
+    Cell selected_ { 1, 1 };
+};
+
+std::map<HWND, Grid>& Grids()
+{
+    static std::map<HWND, Grid> grids;
+    return grids;
+}
+
+Grid* GridOf(HWND hwnd)
+{
+    auto it = Grids().find(hwnd);
+    return it == Grids().end() ? nullptr : &it->second;
+}
+
+// A cell's box in the control, top-down pels.
+struct Box {
+    double x, y, w, h;
+};
+
+Box CellBox(const Window& w, const Grid& g, Cell c)
+{
+    const double x0 = std::floor(static_cast<double>(w.cx) * (c.column - 1) / g.columns());
+    const double x1 = std::floor(static_cast<double>(w.cx) * c.column / g.columns());
+    const double y0 = std::floor(static_cast<double>(w.cy) * (c.row - 1) / g.rows());
+    const double y1 = std::floor(static_cast<double>(w.cy) * c.row / g.rows());
+    return { x0, y0, x1 - x0, y1 - y0 };
+}
+
+// The cell under a point in window coordinates (y up), if any.
+Cell CellAt(const Window& w, const Grid& g, LONG x, LONG y)
+{
+    if (x < 0 || y < 0 || x >= w.cx || y >= w.cy)
+        return {};
+    const LONG fromTop = w.cy - 1 - y;
+    return { static_cast<USHORT>(fromTop * g.rows() / w.cy + 1), static_cast<USHORT>(x * g.columns() / w.cx + 1) };
+}
+
+void Fill(const PsCanvas& c, Box b, LONG colour)
+{
+    if (b.w <= 0 || b.h <= 0)
+        return;
+    c.setColor(colour);
+    cairo_rectangle(c.cr(), b.x, b.y, b.w, b.h);
+    cairo_fill(c.cr());
+}
+
+Box Inset(Box b, double by) { return { b.x + by, b.y + by, b.w - 2 * by, b.h - 2 * by }; }
+
+// A one-pel outline on the inside edge of a box.
+void Outline(const PsCanvas& c, Box b, LONG colour)
+{
+    if (b.w <= 0 || b.h <= 0)
+        return;
+    Fill(c, { b.x, b.y, b.w, 1 }, colour);
+    Fill(c, { b.x, b.y + b.h - 1, b.w, 1 }, colour);
+    Fill(c, { b.x, b.y, 1, b.h }, colour);
+    Fill(c, { b.x + b.w - 1, b.y, 1, b.h }, colour);
+}
+
+void DottedOutline(const PsCanvas& c, Box b)
+{
+    if (b.w <= 1 || b.h <= 1)
+        return;
+    cairo_t* cr = c.cr();
+    cairo_save(cr);
+    c.setColor(CLR_BLACK);
+    const double dash[] = { 1, 1 };
+    cairo_set_dash(cr, dash, 2, 0);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, b.x + 0.5, b.y + 0.5, b.w - 1, b.h - 1);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+// Each cell, from its edge inwards: one pel for the focus mark, two for the
+// selection mark (black outside, white inside), then the item; with
+// VS_ITEMBORDER the item has a dark-gray rim of its own.
+void Paint(const Window& w, const Grid& g)
+{
+    HPS hps = WinBeginPaint(w.hwnd, NULLHANDLE, nullptr);
+    {
+        const PsCanvas c(hps);
+        if (c.cr()) {
+            Fill(c, { 0, 0, static_cast<double>(w.cx), static_cast<double>(w.cy) }, kGround);
+            const bool focused = Session::get().focus == w.hwnd;
+            for (USHORT row = 1; row <= g.rows(); ++row)
+                for (USHORT column = 1; column <= g.columns(); ++column) {
+                    const Cell cell { row, column };
+                    const Box box = CellBox(w, g, cell);
+                    Box item = Inset(box, 3);
+                    if (w.style & VS_ITEMBORDER) {
+                        Outline(c, item, CLR_DARKGRAY);
+                        item = Inset(item, 1);
+                    }
+                    if (w.style & VS_COLORINDEX)
+                        Fill(c, item, static_cast<LONG>(g.item(cell)));
+                    if (cell == g.selected()) {
+                        Outline(c, Inset(box, 1), CLR_BLACK);
+                        Outline(c, Inset(box, 2), CLR_WHITE);
+                        if (focused)
+                            DottedOutline(c, box);
+                    }
+                }
+        }
+    }
+    WinEndPaint(hps);
+}
+
+// The user picked a cell: it becomes the selection and the owner hears of it.
+void Pick(const Window& w, Grid& g, Cell cell)
+{
+    if (!g.select(cell))
+        return;
+    const HWND hwnd = w.hwnd;
+    const HWND owner = w.owner != NULLHANDLE ? w.owner : w.parent;
+    const auto id = static_cast<USHORT>(w.id);
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(id, VN_SELECT), ResultFrom(cell));
+}
+
+// The cell an arrow key moves to; the selection stops at the grid's edges.
+Cell Step(const Grid& g, Cell from, USHORT vk)
+{
+    Cell to = from;
+    switch (vk) {
+    case VK_LEFT:
+        to.column = static_cast<USHORT>(std::max(1, from.column - 1));
+        break;
+    case VK_RIGHT:
+        to.column = std::min<USHORT>(g.columns(), static_cast<USHORT>(from.column + 1));
+        break;
+    case VK_UP:
+        to.row = static_cast<USHORT>(std::max(1, from.row - 1));
+        break;
+    case VK_DOWN:
+        to.row = std::min<USHORT>(g.rows(), static_cast<USHORT>(from.row + 1));
+        break;
+    default:
+        break;
+    }
+    return to;
+}
+
+bool IsArrow(USHORT vk) { return vk == VK_LEFT || vk == VK_RIGHT || vk == VK_UP || vk == VK_DOWN; }
+
+MRESULT ValueSetProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    auto& s = Session::get();
+    Window* w = s.find(hwnd);
+    if (!w)
+        return nullptr;
+    if (msg == WM_CREATE) {
+        // Control data: ULONG size (8), USHORT rows, USHORT columns.
+        struct ControlData {
+            ULONG size;
+            USHORT rows;
+            USHORT columns;
+        };
+        ControlData data { 8, 1, 1 };
+        if (const auto* given = static_cast<const ControlData*>(mp1); given && given->size >= sizeof(ControlData))
+            data = *given;
+        Grids().insert_or_assign(hwnd, Grid(data.rows, data.columns));
+        return nullptr;
+    }
+    Grid* g = GridOf(hwnd);
+    if (!g)
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    switch (msg) {
+    case WM_DESTROY:
+        Grids().erase(hwnd);
+        return nullptr;
+    case WM_PAINT:
+        Paint(*w, *g);
+        return nullptr;
+    case WM_SETFOCUS:
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        return nullptr;
+    case WM_BUTTON1DOWN: {
+        WinSetFocus(HWND_DESKTOP, hwnd);
+        w = s.find(hwnd);
+        g = GridOf(hwnd);
+        if (!w || !g)
+            return nullptr;
+        const auto x = static_cast<SHORT>(SHORT1FROMMP(mp1));
+        const auto y = static_cast<SHORT>(SHORT2FROMMP(mp1));
+        Pick(*w, *g, CellAt(*w, *g, x, y));
+        return reinterpret_cast<MRESULT>(TRUE);
+    }
+    case WM_CHAR: {
+        const USHORT flags = SHORT1FROMMP(mp1);
+        const USHORT vk = (flags & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : 0;
+        if (!IsArrow(vk) || (flags & (KC_ALT | KC_CTRL)))
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        // Arrows are the value set's own, up or down: the dialog must not
+        // take them to move the focus.
+        if (!(flags & KC_KEYUP)) {
+            const Cell to = Step(*g, g->selected(), vk);
+            if (!(to == g->selected()))
+                Pick(*w, *g, to);
+        }
+        return reinterpret_cast<MRESULT>(TRUE);
+    }
+    case VM_SETITEM: {
+        const bool done = g->setItem(CellFrom(mp1), LONGFROMMP(mp2));
+        if (done)
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+        return reinterpret_cast<MRESULT>(static_cast<std::uintptr_t>(done));
+    }
+    case VM_QUERYITEM:
+        return MRFROMLONG(g->item(CellFrom(mp1)));
+    case VM_SELECTITEM: {
+        const bool done = g->select(CellFrom(mp1));
+        if (done)
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+        return reinterpret_cast<MRESULT>(static_cast<std::uintptr_t>(done));
+    }
+    case VM_QUERYSELECTEDITEM:
+        return ResultFrom(g->selected());
+    default:
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+} // namespace
+
+void RegisterValueSetClass()
+{
+    Session::get().classes[WC_VALUESET] = WindowClass { WC_VALUESET, ValueSetProc, CS_BUILTIN, 0 };
+}
+
+} // namespace pm

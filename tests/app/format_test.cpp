@@ -1,0 +1,317 @@
+// The display-format dialog on the headless desktop: opened from the
+// Selection menu's "Info...", edited through its entry field, ended with
+// "Ok", Enter, Escape or "Cancel", with its help on top.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "clock/clockwnd.h"
+#include "resources/resources.h"
+#include "settings/settings.h"
+#include "support/headless_app.h"
+
+namespace zorvik_test {
+namespace {
+
+constexpr int kHeight = 768;
+const std::string kEuro = "\xE2\x82\xAC";
+const std::string kEacute = "\xC3\xA9";
+const std::string kDefault = "%A, %B %d, at %I:%M:%S%p";
+
+std::vector<std::string> OpenDialogs(HeadlessBackend& d)
+{
+    std::vector<std::string> titles;
+    for (auto id : d.stacking())
+        if (const auto* s = d.surface(id); s && s->visible && s->spec.role == pm::SurfaceRole::Dialog)
+            titles.push_back(s->spec.title);
+    return titles;
+}
+
+HWND Entry() { return WinWindowFromID(WinQueryActiveWindow(HWND_DESKTOP), IDC_FORMAT_ENTRY); }
+
+std::string EntryText()
+{
+    char text[512] = {};
+    WinQueryWindowText(Entry(), sizeof text, text);
+    return text;
+}
+
+Step Click(ULONG id)
+{
+    return [id](HeadlessBackend& d) {
+        const HWND control = WinWindowFromID(WinQueryActiveWindow(HWND_DESKTOP), id);
+        ASSERT_NE(control, NULLHANDLE) << "no control " << id << " in the active dialog";
+        RECTL r {};
+        WinQueryWindowRect(control, &r);
+        POINTL p { r.xRight / 2, r.yTop / 2 };
+        WinMapWindowPoints(control, HWND_DESKTOP, &p, 1);
+        d.click(1, { p.x, kHeight - 1 - p.y });
+    };
+}
+
+Step Key(USHORT vk, USHORT modifiers = 0) { return [=](HeadlessBackend& d) { d.key(vk, {}, modifiers); }; }
+Step Ctrl(char letter) { return [=](HeadlessBackend& d) { d.key(0, std::string(1, letter), KC_CTRL); }; }
+Step Type(std::string text) { return [text](HeadlessBackend& d) { d.typeText(text); }; }
+Step Do(std::function<void(HeadlessBackend&)> f)
+{
+    return [f](HeadlessBackend& d) {
+        f(d);
+        d.poke();
+    };
+}
+
+// Button 1 on the clock, then "Info...".
+std::vector<Step> OpenFormatDialog()
+{
+    return { Wait(10),
+        [](HeadlessBackend& d) {
+            const auto frame = d.surface(d.stacking().front())->spec.rect;
+            d.click(1, { frame.x + frame.width / 2, frame.y + frame.height / 2 });
+        },
+        Click(IDC_MENU_INFO), Wait(10) };
+}
+
+std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class Format : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const POINTL position { 200, 300 };
+        app.store("POSITION", &position, 8);
+    }
+    void StoreFormat(const std::string& format)
+    {
+        char value[FORMAT_TEXT_SIZE] = {};
+        std::memcpy(value, format.data(), std::min<std::size_t>(format.size(), FORMAT_TEXT_SIZE - 1));
+        app.store("SELECTINFO", value, sizeof value);
+    }
+    // The settings record as it stands.
+    static std::string FormatText() { return ClockSettings.formatText; }
+    // Calls of the program named `name` made after the last call named
+    // `after`.
+    int CallsAfter(const std::string& after, const std::string& name) const
+    {
+        int n = 0;
+        for (const auto& r : app.traceRecords()) {
+            if (r.kind != pm::TraceRecord::Kind::Call)
+                continue;
+            if (r.name.rfind(after, 0) == 0)
+                n = 0;
+            else if (r.name.rfind(name, 0) == 0)
+                ++n;
+        }
+        return n;
+    }
+    HeadlessApp app;
+};
+
+TEST_F(Format, AStoredFormatOfOneHundredFiftyCharactersIsShownWhole)
+{
+    std::string longFormat;
+    while (longFormat.size() < 150)
+        longFormat += "%H:%M ";
+    longFormat.resize(150);
+    StoreFormat(longFormat);
+    std::vector<std::string> open;
+    std::string shown;
+    bool focused = false;
+    const std::string shot = ::testing::TempDir() + "zorvik-format.png";
+    bool written = false;
+    ASSERT_EQ(app.run(OpenFormatDialog()
+                  + std::vector<Step> { Do([&](HeadlessBackend& d) {
+                        open = OpenDialogs(d);
+                        shown = EntryText();
+                        focused = WinQueryFocus(HWND_DESKTOP) == Entry();
+                        written = d.writePng(shot);
+                    }),
+                      Key(VK_ESC) }),
+        0);
+    EXPECT_EQ(open, std::vector<std::string> { "Select Displayed Information" }) << "the menu must be gone";
+    EXPECT_EQ(shown, longFormat);
+    EXPECT_TRUE(focused) << "the entry field, the first tab stop, has the focus";
+    EXPECT_TRUE(written);
+}
+
+// The field takes 150 bytes at most, typed or pasted, and never half a
+// character: "Ok" then stores whole characters and the terminator.
+struct LimitCase {
+    const char* name;
+    std::string stored;
+    std::string clipboard; // pasted with Ctrl+V when not empty
+    std::string typed;
+    std::string expected;
+};
+
+class FormatLimit : public Format, public ::testing::WithParamInterface<LimitCase> { };
+
+TEST_P(FormatLimit, NoMoreThanOneHundredFiftyBytesAndNoSplitCharacter)
+{
+    const LimitCase& c = GetParam();
+    StoreFormat(c.stored);
+    std::vector<Step> edit { Key(VK_END) };
+    if (!c.clipboard.empty())
+        edit.push_back(Do([&](HeadlessBackend& d) { d.setClipboardText(c.clipboard, false); }));
+    if (!c.clipboard.empty())
+        edit.push_back(Ctrl('v'));
+    if (!c.typed.empty())
+        edit.push_back(Type(c.typed));
+    edit.push_back(Click(DID_OK));
+    std::string after;
+    ASSERT_EQ(app.run(OpenFormatDialog() + edit + std::vector<Step> { Do([&](HeadlessBackend&) { after = FormatText(); }) }),
+        0);
+    EXPECT_EQ(after, c.expected);
+    EXPECT_LE(after.size(), 150u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entry, FormatLimit,
+    ::testing::Values(LimitCase { "TypedUpToTheLimit", std::string(147, 'a'), "", "bcde", std::string(147, 'a') + "bcd" },
+        LimitCase { "TypedCharacterThatDoesNotFit", std::string(148, 'a'), "", kEuro + kEacute + "z",
+            std::string(148, 'a') + kEacute },
+        LimitCase { "PasteCutBeforeAMultiByteCharacter", std::string(146, 'a'), "xy" + kEuro + "z", "",
+            std::string(146, 'a') + "xy" },
+        LimitCase { "PastedLineBreaksBecomeBlanks", "%H", "\n:%M\r\n", "", "%H :%M" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Format, OkWithTheTextUnchangedStillRefitsTheFrame)
+{
+    app.trace(true);
+    BOOL pendingAfterOk = FALSE, pendingAfterTick = TRUE;
+    std::string after;
+    ASSERT_EQ(app.run(OpenFormatDialog()
+                  + std::vector<Step> { Click(DID_OK), Do([&](HeadlessBackend& d) {
+                                            pendingAfterOk = resizePending;
+                                            after = FormatText();
+                                            EXPECT_TRUE(OpenDialogs(d).empty());
+                                        }),
+                      Wait(1000), Do([&](HeadlessBackend&) { pendingAfterTick = resizePending; }) }),
+        0);
+    EXPECT_EQ(after, kDefault);
+    EXPECT_EQ(pendingAfterOk, TRUE);
+    EXPECT_EQ(pendingAfterTick, FALSE) << "the next drawing takes the flag";
+    EXPECT_GE(CallsAfter("WinDismissDlg", "WinSetWindowPos"), 1) << "the frame was refitted";
+}
+
+TEST_F(Format, OkWithAnEmptyFieldStoresAnEmptyFormatAndTheClockShrinksToNothing)
+{
+    StoreFormat("%H:%M:%S and a long tail of text");
+    std::string after = "unset";
+    pm::DeviceRect before {}, frame {};
+    ASSERT_EQ(app.run(std::vector<Step> { Wait(10), Do([&](HeadlessBackend&) { before = app.frameRect(); }) } + OpenFormatDialog()
+                  + std::vector<Step> { Ctrl('a'), Key(VK_DELETE), Click(DID_OK), Wait(1000),
+                      Do([&](HeadlessBackend&) {
+                          after = FormatText();
+                          frame = app.frameRect();
+                      }) }),
+        0);
+    EXPECT_EQ(after, "");
+    EXPECT_GT(before.width, 100);
+    EXPECT_EQ(frame.width, 1); // an empty line, the frame kept at one pel
+    // The profile holds the empty format: zeros all through.
+    const auto stored = app.stored("SELECTINFO");
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), FORMAT_TEXT_SIZE);
+    for (std::byte b : *stored)
+        EXPECT_EQ(b, std::byte { 0 });
+}
+
+struct CancelCase {
+    const char* name;
+    Step close;
+};
+
+class FormatCancel : public Format, public ::testing::WithParamInterface<CancelCase> { };
+
+TEST_P(FormatCancel, LeavesTheFormatAndTheRefitAlone)
+{
+    StoreFormat("%H:%M");
+    std::string after;
+    BOOL pending = TRUE;
+    std::vector<std::string> open;
+    ASSERT_EQ(app.run(OpenFormatDialog()
+                  + std::vector<Step> { Ctrl('a'), Type("changed"), GetParam().close, Wait(10),
+                      Do([&](HeadlessBackend& d) {
+                          after = FormatText();
+                          pending = resizePending;
+                          open = OpenDialogs(d);
+                      }) }),
+        0);
+    EXPECT_EQ(after, "%H:%M");
+    EXPECT_EQ(pending, FALSE);
+    EXPECT_TRUE(open.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FormatCancel,
+    ::testing::Values(CancelCase { "Escape", Key(VK_ESC) }, CancelCase { "CancelButton", Click(IDC_FORMAT_CANCEL) }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Format, EnterInTheFieldActsAsOk)
+{
+    StoreFormat("%H:%M");
+    std::string after;
+    BOOL pending = FALSE;
+    std::vector<std::string> open { "unset" };
+    ASSERT_EQ(app.run(OpenFormatDialog()
+                  + std::vector<Step> { Key(VK_END), Type(":%S"), Key(VK_ENTER), Do([&](HeadlessBackend& d) {
+                                            after = FormatText();
+                                            pending = resizePending;
+                                            open = OpenDialogs(d);
+                                        }) }),
+        0);
+    EXPECT_EQ(after, "%H:%M:%S");
+    EXPECT_EQ(pending, TRUE);
+    EXPECT_TRUE(open.empty());
+}
+
+TEST_F(Format, HelpOpensOnTopAndTheEditsAreStillThereAfterIt)
+{
+    StoreFormat("%H:%M");
+    std::vector<std::string> during, back;
+    std::string textBack, after;
+    ASSERT_EQ(app.run(OpenFormatDialog()
+                  + std::vector<Step> { Key(VK_END), Type(" edited"), Click(IDC_HELP), Wait(10),
+                      Do([&](HeadlessBackend& d) { during = OpenDialogs(d); }), Key(VK_ESC), Wait(10),
+                      Do([&](HeadlessBackend& d) {
+                          back = OpenDialogs(d);
+                          textBack = EntryText();
+                      }),
+                      Type("!"), Click(DID_OK), Do([&](HeadlessBackend&) { after = FormatText(); }) }),
+        0);
+    EXPECT_EQ(during, (std::vector<std::string> { "Select Displayed Information", "Selected Information Help" }));
+    EXPECT_EQ(back, std::vector<std::string> { "Select Displayed Information" });
+    EXPECT_EQ(textBack, "%H:%M edited");
+    EXPECT_EQ(after, "%H:%M edited!") << "typing goes on where it was left";
+}
+
+TEST_F(Format, TheNewFormatIsSavedAtTheEndAndComesBackAtTheNextStart)
+{
+    StoreFormat(kDefault); // longer than the new one: nothing of it may stay behind
+    app.trace(true);
+    int writesBeforeClose = -1;
+    ASSERT_EQ(app.run(OpenFormatDialog()
+                  + std::vector<Step> { Ctrl('a'), Type("%H" + kEuro), Click(DID_OK), Wait(1000),
+                      Do([&](HeadlessBackend&) { writesBeforeClose = CallsAfter("WinDismissDlg", "PrfWriteProfileData"); }) }),
+        0);
+    EXPECT_EQ(writesBeforeClose, 0) << "the dialog itself writes nothing";
+    const auto stored = app.stored("SELECTINFO");
+    ASSERT_TRUE(stored);
+    std::vector<std::byte> expected(FORMAT_TEXT_SIZE);
+    const std::string text = "%H" + kEuro;
+    std::memcpy(expected.data(), text.data(), text.size());
+    EXPECT_EQ(*stored, expected);
+
+    std::string shown;
+    ASSERT_EQ(app.run(OpenFormatDialog() + std::vector<Step> { Do([&](HeadlessBackend&) { shown = EntryText(); }),
+                                               Key(VK_ESC) }),
+        0);
+    EXPECT_EQ(shown, text);
+}
+
+} // namespace
+} // namespace zorvik_test

@@ -1,0 +1,463 @@
+// The entry field on the headless desktop, without the clock program: editing
+// keys, selection, the byte limit with multi-byte text, the clipboard and
+// what a paste is cleaned of, the mouse, and the caret's timer.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pm/headless.h"
+#include "pm/pm.h"
+
+namespace {
+
+using pm::headless::HeadlessBackend;
+
+// What reached the field's owner: the keys that the field passed on.
+std::vector<USHORT>* ownerKeys = nullptr;
+int ownerTicks = 0;
+
+MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_CHAR && ownerKeys && !(SHORT1FROMMP(mp1) & KC_KEYUP))
+        ownerKeys->push_back((SHORT1FROMMP(mp1) & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : SHORT1FROMMP(mp2));
+    if (msg == WM_TIMER)
+        ++ownerTicks;
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+const std::string kEuro = "\xE2\x82\xAC";    // 3 bytes
+const std::string kEacute = "\xC3\xA9";      // 2 bytes
+const std::string kGrin = "\xF0\x9F\x98\x80"; // 4 bytes, beyond the 16-bit WM_CHAR
+
+class EntryField : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto owned = std::make_unique<HeadlessBackend>(pm::DeviceSize { 800, 600 });
+        desktop = owned.get();
+        pm::UseBackend(std::move(owned));
+        hab = WinInitialize(0);
+        hmq = WinCreateMsgQueue(hab, 0);
+        WinRegisterClass(hab, "Owner", OwnerProc, 0, 0);
+        owner = WinCreateWindow(HWND_DESKTOP, "Owner", "", 0, 100, 100, 400, 100, NULLHANDLE, HWND_TOP, 1, nullptr,
+            nullptr);
+        field = WinCreateWindow(owner, WC_ENTRYFIELD, "", WS_VISIBLE | ES_AUTOSCROLL | ES_MARGIN, 20, 40, 200, 20,
+            owner, HWND_TOP, 601, nullptr, nullptr);
+        WinShowWindow(owner, TRUE);
+        WinSetFocus(HWND_DESKTOP, field);
+        ownerKeys = &passed;
+    }
+    void TearDown() override
+    {
+        ownerKeys = nullptr;
+        WinDestroyMsgQueue(hmq);
+        WinTerminate(hab);
+    }
+
+public:
+
+    MRESULT Send(ULONG msg, MPARAM mp1 = nullptr, MPARAM mp2 = nullptr) { return WinSendMsg(field, msg, mp1, mp2); }
+    void Key(USHORT vk, USHORT mods = 0) { Send(WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY | mods, 1), MPFROM2SHORT(0, vk)); }
+    void Char(USHORT ch, USHORT mods = 0) { Send(WM_CHAR, MPFROM2SHORT(KC_CHAR | mods, 1), MPFROM2SHORT(ch, 0)); }
+    // Types UTF-8 text one character at a time, as the queue delivers it.
+    void Type(const std::string& utf8)
+    {
+        desktop->typeText(utf8);
+        Pump();
+    }
+    void SetText(const std::string& text)
+    {
+        WinSetWindowText(field, text.c_str());
+        Send(EM_QUERYSEL); // any message lets the field see its new text
+    }
+    std::string Text() const
+    {
+        char buffer[4096] = {};
+        WinQueryWindowText(field, sizeof buffer, buffer);
+        return buffer;
+    }
+    std::pair<int, int> Sel()
+    {
+        const MRESULT r = Send(EM_QUERYSEL);
+        return { SHORT1FROMMP(r), SHORT2FROMMP(r) };
+    }
+    void Limit(int bytes) { Send(EM_SETTEXTLIMIT, MPFROMSHORT(static_cast<USHORT>(bytes))); }
+    void Select(int a, int b) { Send(EM_SETSEL, MPFROM2SHORT(static_cast<USHORT>(a), static_cast<USHORT>(b))); }
+    std::optional<std::string> Clip(bool primary = false) { return desktop->clipboardText(primary); }
+    void SetClip(const std::string& text, bool primary = false) { desktop->setClipboardText(text, primary); }
+    // Mouse messages at x pels from the field's left edge.
+    void Mouse(ULONG msg, LONG x) { Send(msg, MPFROM2SHORT(static_cast<USHORT>(x), 10)); }
+    LONG Width()
+    {
+        RECTL r {};
+        WinQueryWindowRect(field, &r);
+        return r.xRight;
+    }
+
+    // Dispatches what is queued (the desktop's input among it), without
+    // letting time pass.
+    void Pump()
+    {
+        desktop->setIdleHook([](HeadlessBackend& d) {
+            WinPostMsg(NULLHANDLE, WM_QUIT, nullptr, nullptr);
+            d.poke();
+        });
+        QMSG qmsg {};
+        while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
+            WinDispatchMsg(hab, &qmsg);
+    }
+    // Runs the loop for ms of virtual time.
+    void RunFor(pm::Millis ms)
+    {
+        const pm::Millis until = desktop->now() + ms;
+        desktop->setIdleHook([until](HeadlessBackend& d) {
+            if (d.now() < until) {
+                d.advance(until - d.now());
+            } else {
+                WinPostMsg(NULLHANDLE, WM_QUIT, nullptr, nullptr);
+                d.poke();
+            }
+        });
+        QMSG qmsg {};
+        while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
+            WinDispatchMsg(hab, &qmsg);
+    }
+    // The field's pixels on the screen.
+    std::vector<std::uint32_t> Pixels()
+    {
+        Pump();
+        RECTL r {};
+        WinQueryWindowRect(field, &r);
+        POINTL p { 0, r.yTop - 1 };
+        WinMapWindowPoints(field, HWND_DESKTOP, &p, 1);
+        const auto screen = desktop->composite();
+        std::vector<std::uint32_t> out;
+        for (LONG y = 0; y < r.yTop; ++y)
+            for (LONG x = 0; x < r.xRight; ++x)
+                out.push_back(screen[static_cast<std::size_t>(600 - 1 - p.y + y) * 800 + static_cast<std::size_t>(p.x + x)]);
+        return out;
+    }
+
+    HeadlessBackend* desktop = nullptr;
+    HAB hab = NULLHANDLE;
+    HMQ hmq = NULLHANDLE;
+    HWND owner = NULLHANDLE;
+    HWND field = NULLHANDLE;
+    std::vector<USHORT> passed;
+};
+
+struct EditCase {
+    const char* name;
+    std::string start;
+    std::function<void(EntryField&)> act;
+    std::string text;
+    std::pair<int, int> sel;
+};
+
+class Editing : public EntryField, public ::testing::WithParamInterface<EditCase> { };
+
+TEST_P(Editing, KeysChangeTextAndSelection)
+{
+    const EditCase& c = GetParam();
+    Limit(100);
+    SetText(c.start);
+    c.act(*this);
+    EXPECT_EQ(Text(), c.text);
+    EXPECT_EQ(Sel(), c.sel);
+    EXPECT_TRUE(passed.empty()) << "an editing key reached the dialog";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Editing,
+    ::testing::Values(
+        EditCase { "TypeIntoEmpty", "", [](EntryField& f) { f.Type("ab" + kEacute); }, "ab" + kEacute, { 4, 4 } },
+        EditCase { "TextSetFromOutsideStartsAtTheLeft", "abc", [](EntryField&) {}, "abc", { 0, 0 } },
+        EditCase { "BackspaceTakesAWholeCharacter", "a" + kEuro,
+            [](EntryField& f) {
+                f.Key(VK_END);
+                f.Key(VK_BACKSPACE);
+            },
+            "a", { 1, 1 } },
+        EditCase { "BackspaceAtTheStartDoesNothing", "ab", [](EntryField& f) { f.Key(VK_BACKSPACE); }, "ab", { 0, 0 } },
+        EditCase { "DeleteTakesTheNextCharacter", kEacute + "b",
+            [](EntryField& f) {
+                f.Key(VK_HOME);
+                f.Key(VK_DELETE);
+            },
+            "b", { 0, 0 } },
+        EditCase { "LeftStepsOverAMultiByteCharacter", "a" + kEuro,
+            [](EntryField& f) {
+                f.Key(VK_END);
+                f.Key(VK_LEFT);
+                f.Type("x");
+            },
+            "ax" + kEuro, { 2, 2 } },
+        EditCase { "RightStopsAtTheEnd", "a",
+            [](EntryField& f) {
+                f.Key(VK_RIGHT);
+                f.Key(VK_RIGHT);
+            },
+            "a", { 1, 1 } },
+        EditCase { "ShiftLeftSelectsOneCharacter", "a" + kEacute,
+            [](EntryField& f) {
+                f.Key(VK_END);
+                f.Key(VK_LEFT, KC_SHIFT);
+            },
+            "a" + kEacute, { 1, 3 } },
+        EditCase { "ShiftHomeThenTypingReplaces", "abc",
+            [](EntryField& f) {
+                f.Key(VK_END);
+                f.Key(VK_LEFT);
+                f.Key(VK_HOME, KC_SHIFT);
+                f.Type("Z");
+            },
+            "Zc", { 1, 1 } },
+        EditCase { "ShiftEndThenDeleteClears", "abc",
+            [](EntryField& f) {
+                f.Key(VK_RIGHT);
+                f.Key(VK_END, KC_SHIFT);
+                f.Key(VK_DELETE);
+            },
+            "a", { 1, 1 } },
+        EditCase { "ArrowWithoutShiftDropsTheSelection", "abc",
+            [](EntryField& f) {
+                f.Key(VK_END, KC_SHIFT);
+                f.Key(VK_LEFT);
+            },
+            "abc", { 2, 2 } },
+        EditCase { "CtrlAThenBackspaceEmpties", "abc",
+            [](EntryField& f) {
+                f.Char('a', KC_CTRL);
+                f.Key(VK_BACKSPACE);
+            },
+            "", { 0, 0 } },
+        EditCase { "CtrlAAsAControlCharacter", "abc", [](EntryField& f) { f.Char(0x01, KC_CTRL); }, "abc", { 0, 3 } },
+        EditCase { "CtrlLeftAndRightStepByWords", "one two  three",
+            [](EntryField& f) {
+                f.Key(VK_END);
+                f.Key(VK_LEFT, KC_CTRL);
+                f.Key(VK_LEFT, KC_CTRL);
+                f.Key(VK_RIGHT, KC_CTRL);
+            },
+            "one two  three", { 9, 9 } },
+        EditCase { "SetSelSnapsToCharacterStarts", kEacute + kEacute, [](EntryField& f) { f.Select(1, 3); },
+            kEacute + kEacute, { 0, 2 } },
+        EditCase { "SetSelBeyondTheEndStopsThere", "abc", [](EntryField& f) { f.Select(0, 0xFFFF); }, "abc",
+            { 0, 3 } },
+        EditCase { "PlainInsertChangesNothing", "ab", [](EntryField& f) { f.Key(VK_INSERT); }, "ab", { 0, 0 } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EntryField, DialogKeysGoToTheOwnerAndEditingKeysDoNot)
+{
+    for (USHORT vk : { VK_TAB, VK_BACKTAB, VK_ENTER, VK_NEWLINE, VK_ESC, VK_UP, VK_DOWN })
+        Key(vk);
+    for (USHORT vk : { VK_LEFT, VK_RIGHT, VK_HOME, VK_END, VK_BACKSPACE, VK_DELETE })
+        Key(vk);
+    Char('q', KC_ALT); // a mnemonic is the dialog's
+    Char(0x07);        // control characters are no text
+    Char(0x9B);
+    EXPECT_EQ(passed,
+        (std::vector<USHORT> { VK_TAB, VK_BACKTAB, VK_ENTER, VK_NEWLINE, VK_ESC, VK_UP, VK_DOWN, USHORT('q'), 0x07, 0x9B }));
+    EXPECT_EQ(Text(), "");
+}
+
+// The limit counts bytes and is never passed, and no character is split.
+TEST_F(EntryField, LimitStopsTypingAtAWholeCharacter)
+{
+    Limit(5);
+    Type("a" + kEuro + kEacute + "b"); // 1 + 3 fit, the 2 of é do not, b does
+    EXPECT_EQ(Text(), "a" + kEuro + "b");
+    Type("c");
+    EXPECT_EQ(Text(), "a" + kEuro + "b");
+    // Replacing a selection frees its room first.
+    Select(1, 5);
+    Type(kEacute + kEacute);
+    EXPECT_EQ(Text(), "a" + kEacute + kEacute);
+}
+
+TEST_F(EntryField, TextLongerThanTheLimitIsCutAtAWholeCharacter)
+{
+    // 32 bytes by default: a text set before the limit is raised is cut.
+    SetText(std::string(31, 'x') + kEacute);
+    EXPECT_EQ(Text(), std::string(31, 'x'));
+    Limit(150);
+    SetText(std::string(40, 'y'));
+    EXPECT_EQ(Text(), std::string(40, 'y'));
+    // Lowering the limit cuts the text there.
+    SetText("ab" + kEuro + "c");
+    Send(EM_SETSEL, MPFROM2SHORT(0, 6));
+    Limit(4);
+    EXPECT_EQ(Text(), "ab");
+    EXPECT_EQ(Sel(), (std::pair<int, int> { 0, 2 }));
+}
+
+struct PasteCase {
+    const char* name;
+    std::string clip;
+    int limit;
+    std::string pasted;
+};
+
+class Paste : public EntryField, public ::testing::WithParamInterface<PasteCase> { };
+
+TEST_P(Paste, OnlyCleanWholeCharactersWithinTheLimitEnter)
+{
+    const PasteCase& c = GetParam();
+    Limit(c.limit);
+    SetText("<>");
+    Select(1, 1);
+    SetClip(c.clip);
+    Char('v', KC_CTRL);
+    EXPECT_EQ(Text(), "<" + c.pasted + ">");
+    EXPECT_EQ(Sel().second, 1 + static_cast<int>(c.pasted.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Clipboard, Paste,
+    ::testing::Values(PasteCase { "Plain", "%H:%M", 150, "%H:%M" },
+        PasteCase { "LineBreaksBecomeBlanks", "a\r\nb\nc\rd", 150, "a b c d" },
+        PasteCase { "TrailingLineBreaksAreDropped", "%H:%M\r\n\n", 150, "%H:%M" },
+        PasteCase { "UnicodeLineBreaks", "a\xC2\x85" "b\xE2\x80\xA8" "c", 150, "a b c" },
+        PasteCase { "TabsBecomeBlanks", "a\tb", 150, "a b" },
+        PasteCase { "ControlCharactersAreDropped", std::string("a\0b\x01\x1B\x7F" "c\xC2\x9B" "d", 10), 150, "abcd" },
+        PasteCase { "BadUtf8IsDropped", "a\xFF" "b\xC3(\xC0\xAF" "c\xED\xA0\x80" "d\xE2\x82", 150, "ab(cd" },
+        PasteCase { "CutAtTheLimitBeforeAMultiByteCharacter", "xy" + kEuro + "z", 6, "xy" },
+        PasteCase { "FourByteCharactersFit", kGrin + kGrin, 10, kGrin + kGrin },
+        PasteCase { "ABlankFromABreakCountsToo", "ab\ncd", 5, "ab " },
+        PasteCase { "NothingWhenFull", "abc", 2, "" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EntryField, AHugePasteIsCutAtTheLimit)
+{
+    Limit(150);
+    std::string huge;
+    huge.reserve(8 << 20);
+    while (huge.size() < (8u << 20))
+        huge += kEacute + "\n";
+    SetClip(huge);
+    EXPECT_EQ(LONGFROMMR(Send(EM_PASTE)), TRUE);
+    // é and a blank, 3 bytes a pair: 50 pairs fill the 150 bytes.
+    std::string expected;
+    for (int i = 0; i < 50; ++i)
+        expected += kEacute + " ";
+    EXPECT_EQ(Text(), expected);
+}
+
+TEST_F(EntryField, CopyCutAndPasteKeysUseTheClipboard)
+{
+    Limit(100);
+    SetText("ab" + kEuro + "cd");
+    Select(2, 5);
+    Char('c', KC_CTRL);
+    EXPECT_EQ(Clip(), kEuro);
+    Key(VK_HOME);
+    Key(VK_INSERT, KC_SHIFT); // paste
+    EXPECT_EQ(Text(), kEuro + "ab" + kEuro + "cd");
+    Select(0, 3);
+    Key(VK_DELETE, KC_SHIFT); // cut
+    EXPECT_EQ(Text(), "ab" + kEuro + "cd");
+    Select(0, 2);
+    Key(VK_INSERT, KC_CTRL); // copy
+    EXPECT_EQ(Clip(), "ab");
+    Char('x', KC_CTRL);
+    EXPECT_EQ(Text(), kEuro + "cd");
+    EXPECT_EQ(Clip(), "ab");
+    // Nothing selected: copying leaves the clipboard alone.
+    Key(VK_END);
+    Char('c', KC_CTRL);
+    EXPECT_EQ(Clip(), "ab");
+    // The messages do the same.
+    Select(0, 3);
+    EXPECT_EQ(LONGFROMMR(Send(EM_CUT)), TRUE);
+    EXPECT_EQ(Text(), "cd");
+    EXPECT_EQ(Clip(), kEuro);
+    EXPECT_EQ(LONGFROMMR(Send(EM_PASTE)), TRUE);
+    EXPECT_EQ(Text(), kEuro + "cd");
+    Select(3, 4);
+    EXPECT_EQ(LONGFROMMR(Send(EM_CLEAR)), TRUE);
+    EXPECT_EQ(Text(), kEuro + "d");
+    EXPECT_EQ(LONGFROMMR(Send(EM_CLEAR)), FALSE);
+    EXPECT_EQ(Clip(), kEuro); // clearing is no cut
+    EXPECT_FALSE(Clip(true)) << "the primary selection is set by selecting only";
+}
+
+TEST_F(EntryField, KeysFromTheDesktopReachTheFieldThroughTheQueue)
+{
+    Limit(100);
+    SetClip("12");
+    desktop->typeText("ab");
+    desktop->key(VK_LEFT);
+    desktop->key(0, "v", KC_CTRL);
+    desktop->key(VK_TAB, "\t");
+    Pump();
+    EXPECT_EQ(Text(), "a12b");
+    EXPECT_EQ(passed, std::vector<USHORT> { VK_TAB });
+}
+
+TEST_F(EntryField, MousePlacesTheCaretDragsASelectionAndTheMiddleButtonPastesIt)
+{
+    Limit(100);
+    SetText("abcdef");
+    Mouse(WM_BUTTON1DOWN, 0);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), field);
+    EXPECT_EQ(Sel(), (std::pair<int, int> { 0, 0 }));
+    Mouse(WM_MOUSEMOVE, Width() + 50); // past the right edge: to the end
+    Mouse(WM_BUTTON1UP, Width() + 50);
+    EXPECT_EQ(Sel(), (std::pair<int, int> { 0, 6 }));
+    EXPECT_EQ(Clip(true), "abcdef");
+    EXPECT_FALSE(Clip(false)) << "selecting is no copy";
+    // After the button is up, moving selects nothing more.
+    Mouse(WM_MOUSEMOVE, 0);
+    EXPECT_EQ(Sel(), (std::pair<int, int> { 0, 6 }));
+
+    // Shift with the keys sets the primary selection as well.
+    Key(VK_END);
+    Key(VK_LEFT, KC_SHIFT);
+    EXPECT_EQ(Clip(true), "f");
+
+    // The middle button pastes the primary selection where it is pressed.
+    SetClip("XY", true);
+    Mouse(WM_BUTTON3DOWN, 0);
+    EXPECT_EQ(Text(), "XYabcdef");
+    EXPECT_EQ(Sel(), (std::pair<int, int> { 2, 2 }));
+}
+
+TEST_F(EntryField, TheViewScrollsToKeepTheCaretInSight)
+{
+    Limit(150);
+    const auto empty = Pixels();
+    SetText(std::string(120, 'm') + "|");
+    const auto start = Pixels();
+    Key(VK_END);
+    const auto end = Pixels();
+    Key(VK_HOME);
+    EXPECT_NE(start, empty);
+    EXPECT_NE(end, start) << "the end of a long text must come into view";
+    EXPECT_EQ(Pixels(), start) << "Home brings the start back";
+}
+
+TEST_F(EntryField, CaretBlinksOnlyWhileFocusedAndLeavesOtherTimersAlone)
+{
+    ownerTicks = 0;
+    WinStartTimer(hab, owner, 7, 1000);
+    SetText("abc");
+    RunFor(10);
+    const auto on = Pixels();
+    RunFor(500);
+    const auto off = Pixels();
+    RunFor(500);
+    EXPECT_NE(on, off);
+    EXPECT_EQ(Pixels(), on);
+
+    WinSetFocus(HWND_DESKTOP, owner);
+    const auto unfocused = Pixels();
+    RunFor(500);
+    EXPECT_EQ(Pixels(), unfocused);
+    RunFor(500);
+    EXPECT_EQ(Pixels(), unfocused);
+    EXPECT_EQ(ownerTicks, 2); // at 1000 and 2000, blinking or not
+}
+
+} // namespace
