@@ -283,7 +283,125 @@ def drag_with_button_two(binary):
         check(s.stop_clock("close") == 0, "non-zero exit after the drag")
 
 
+def clock_window(s):
+    """The one mapped window named Zorvik, or None while there is not exactly one."""
+    ids = s.find_windows()
+    if len(ids) != 1:
+        return None
+    info = s.window_info(ids[0])
+    return info if info and info.viewable else None
+
+
+def open_dialog(s, win, keys, title):
+    """Clicks button 1 on the clock, types keys into the Selection Menu and
+    waits for the dialog with the title; -> its window."""
+    s.run(["xdotool", "mousemove", str(win.x + win.width // 2), str(win.y + win.height // 2), "click", "1"])
+    wait_for(lambda: s.find_windows("Selection Menu"), 3, "the Selection Menu")
+    time.sleep(0.2)
+    s.run(["xdotool", "key", "--delay", "60"] + keys)
+    wait_for(lambda: s.find_windows(title), 3, "the dialog " + title)
+    time.sleep(0.2)
+    return s.window_info(s.find_windows(title)[0])
+
+
+def colour_count(s, win, rgb):
+    return pixels(s.clock_region(win)).count(bytes(rgb))
+
+
+def colours_pick_cancel_and_border(binary):
+    """Colors...: a background pick shows on the clock at the next tick while
+    the dialog is open, Escape brings the white back; "Thin Border" restarts
+    the clock with a border, at the same lower-left corner."""
+    yellow = (255, 255, 0)
+    with XSession(window_manager=True) as s:
+        s.start_clock(binary)
+        win = s.wait_clock_window()
+        check(colour_count(s, win, yellow) == 0, "yellow before any pick")
+        # focus starts on "Colors..."; in the dialog on "~Save": four tabs
+        # reach the background set, whose white cell (1,8) is selected; two
+        # steps left pick yellow (1,6).
+        open_dialog(s, win, ["Return"], "Colors")
+        s.run(["xdotool", "key", "--delay", "60", "Tab", "Tab", "Tab", "Tab", "Left", "Left"])
+        wait_for(lambda: colour_count(s, win, yellow) > win.width * 4, 3,
+                 "the picked background on the clock")
+        s.run(["xdotool", "key", "Escape"])
+        wait_for(lambda: not s.find_windows("Colors"), 3, "the dialog to close")
+        wait_for(lambda: colour_count(s, win, yellow) == 0, 3, "the white cells to come back")
+
+        # "Thin Border": two tabs from "~Save", then Space.
+        open_dialog(s, win, ["Return"], "Colors")
+        s.run(["xdotool", "key", "--delay", "60", "Tab", "Tab", "space"])
+        bordered = wait_for(lambda: (lambda w: w if w and w.wid != win.wid else None)(clock_window(s)), 5,
+                            "the restarted clock")
+        check(not s.find_windows("Colors") and not s.find_windows("Selection Menu"),
+              "dialogs left after the restart")
+        check(bordered.width == win.width + 1 and bordered.height == win.height + 1,
+              "bordered %r is not one border larger than %r" % (bordered, win))
+        check(bordered.x == win.x and bordered.y + bordered.height == win.y + win.height,
+              "the lower-left corner moved: %r -> %r" % (win, bordered))
+        edge = s.screenshot().pixel(bordered.x, bordered.y + bordered.height // 2)
+        check(tuple(edge) == (128, 128, 128), "no dark-grey border pel at the left edge: %r" % (edge,))
+        check(read_profile(s.profile)["Zorvik"]["PUTINBORDER"] == "01000000", "PUTINBORDER not saved")
+        check(s.stop_clock("close") == 0, "non-zero exit")
+
+
+def border_switch_soak(binary):
+    """Many border switches in one process: the window list holds one clock,
+    and the process's descriptors and the server's windows stay flat."""
+    rounds = int(os.environ.get("ZORVIK_SOAK_ROUNDS", "40"))
+    with XSession(window_manager=True) as s:
+        s.start_clock(binary)
+        win = s.wait_clock_window()
+
+        def counts():
+            fds = len(os.listdir("/proc/%d/fd" % s.clock.pid))
+            tree = s.run(["xwininfo", "-root", "-tree"])
+            return fds, tree.count("\n")
+
+        seen = []
+        for i in range(rounds):
+            open_dialog(s, win, ["Return"], "Colors")
+            s.run(["xdotool", "key", "--delay", "40", "Tab", "Tab", "space"])
+            win = wait_for(lambda: (lambda w: w if w and w.wid != win.wid else None)(clock_window(s)), 5,
+                           "the clock after switch %d" % (i + 1))
+            wait_for(lambda: not s.find_windows("Colors"), 3, "the dialog to go")
+            if i % 2 == 1:
+                seen.append(counts())
+        check(len(set(seen[1:])) == 1, "descriptors/windows grew over the switches: %s" % seen)
+        check(s.stop_clock("close") == 0, "non-zero exit")
+
+
+def new_format_refits_and_stays(binary):
+    """Info...: select all, type %H:%M:%S, Enter; at the next tick the clock
+    shrinks to the new text at the same lower-left corner; after a close and
+    a new start it shows the new format."""
+    with XSession(window_manager=True) as s:
+        s.start_clock(binary)
+        win = s.wait_clock_window()
+        # "Info..." is one tab after "Colors..."; the field has the focus.
+        open_dialog(s, win, ["Tab", "Return"], "Select Displayed Information")
+        s.run(["xdotool", "key", "ctrl+a"])
+        s.run(["xdotool", "type", "--delay", "30", "%H:%M:%S"])
+        s.run(["xdotool", "key", "Return"])
+        short = text_width(time.strftime("%H:%M:%S"))
+        small = wait_for(lambda: (lambda w: w if w and abs(w.width - short) <= 3 else None)(
+            s.window_info(win.wid)), 3, "the clock to refit to the new format")
+        check(small.x == win.x and small.y + small.height == win.y + win.height,
+              "the lower-left corner moved: %r -> %r" % (win, small))
+        check(s.stop_clock("close") == 0, "non-zero exit")
+        stored = bytes.fromhex(read_profile(s.profile)["Zorvik"]["SELECTINFO"])
+        check(stored == format_buffer(b"%H:%M:%S"), "SELECTINFO is %r" % stored[:20])
+        s.start_clock(binary)
+        again = s.wait_clock_window()
+        check(abs(again.width - short) <= 3, "the next start is %d wide, not the new format's %d"
+              % (again.width, short))
+        check(s.stop_clock("close") == 0, "non-zero exit")
+
+
 CASES = {
+    "colours_pick_cancel_and_border": colours_pick_cancel_and_border,
+    "border_switch_soak": border_switch_soak,
+    "new_format_refits_and_stays": new_format_refits_and_stays,
     "drag_with_button_two": drag_with_button_two,
     "window_appearance": window_appearance,
     "seconds_tick": seconds_tick,
