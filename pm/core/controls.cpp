@@ -74,37 +74,6 @@ void DrawLabel(const PsCanvas& c, Font& font, const std::string& raw, double x0,
     cairo_restore(cr);
 }
 
-void Fill(const PsCanvas& c, double x, double y, double w, double h, LONG colour)
-{
-    c.setColor(colour);
-    cairo_rectangle(c.cr(), x, y, w, h);
-    cairo_fill(c.cr());
-}
-
-// A one-pel rectangle outline.
-void Frame(const PsCanvas& c, double x, double y, double w, double h, LONG colour)
-{
-    if (w <= 0 || h <= 0)
-        return;
-    Fill(c, x, y, w, 1, colour);
-    Fill(c, x, y + h - 1, w, 1, colour);
-    Fill(c, x, y, 1, h, colour);
-    Fill(c, x + w - 1, y, 1, h, colour);
-}
-
-void DottedFrame(const PsCanvas& c, double x, double y, double w, double h)
-{
-    cairo_t* cr = c.cr();
-    cairo_save(cr);
-    c.setColor(CLR_BLACK);
-    const double dash[] = { 1, 1 };
-    cairo_set_dash(cr, dash, 2, 0);
-    cairo_set_line_width(cr, 1);
-    cairo_rectangle(cr, x + 0.5, y + 0.5, w - 1, h - 1);
-    cairo_stroke(cr);
-    cairo_restore(cr);
-}
-
 void DrawImage(const PsCanvas& c, const Image& image, double x, double y, double w, double h)
 {
     cairo_surface_t* s = cairo_image_surface_create_for_data(
@@ -152,39 +121,39 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         const double cw = w->cx, ch = w->cy;
         switch (w->style & 0x7F) {
         case SS_TEXT:
-            Fill(c, 0, 0, cw, ch, kDialogGround);
+            c.fill(0, 0, cw, ch, kDialogGround);
             DrawLabel(c, *font, w->text, 0, 0, cw, ch, w->style & (DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM),
                 CLR_BLACK);
             break;
         case SS_GROUPBOX: {
             // A frame whose top edge runs through the middle of its title.
             const double mid = std::floor(font->height() / 2.0);
-            Frame(c, 0, mid, cw, ch - mid, CLR_DARKGRAY);
-            Frame(c, 1, mid + 1, cw - 2, ch - mid - 2, CLR_WHITE);
+            c.frame(0, mid, cw, ch - mid, CLR_DARKGRAY);
+            c.frame(1, mid + 1, cw - 2, ch - mid - 2, CLR_WHITE);
             const Label l = LabelOf(w->text);
             if (!l.text.empty()) {
                 const double tw = font->measure(l.text) + 4;
-                Fill(c, 6, 0, tw, font->height(), kDialogGround);
+                c.fill(6, 0, tw, font->height(), kDialogGround);
                 DrawLabel(c, *font, w->text, 8, 0, tw, font->height(), DT_LEFT, CLR_BLACK);
             }
             break;
         }
         case SS_FGNDFRAME:
-            Frame(c, 0, 0, cw, ch, CLR_BLACK);
+            c.frame(0, 0, cw, ch, CLR_BLACK);
             break;
         case SS_FGNDRECT:
-            Fill(c, 0, 0, cw, ch, CLR_BLACK);
+            c.fill(0, 0, cw, ch, CLR_BLACK);
             break;
         case SS_ICON:
         case SS_BITMAP: {
-            Fill(c, 0, 0, cw, ch, kDialogGround);
+            c.fill(0, 0, cw, ch, kDialogGround);
             const ULONG type = (w->style & 0x7F) == SS_ICON ? RT_POINTER : RT_BITMAP;
             if (const Image* image = w->resource ? ResourceImage(type, w->resource) : nullptr)
                 DrawImage(c, *image, 0, 0, cw, ch);
             break;
         }
         default:
-            Fill(c, 0, 0, cw, ch, kDialogGround);
+            c.fill(0, 0, cw, ch, kDialogGround);
             break;
         }
     }
@@ -232,12 +201,12 @@ void PaintButton(Window& w, const ButtonState& state)
         auto font = FontFor(w);
         const double cw = w.cx, ch = w.cy;
         const bool focused = Session::get().focus == w.hwnd;
-        Fill(c, 0, 0, cw, ch, kDialogGround);
+        c.fill(0, 0, cw, ch, kDialogGround);
         if (Kind(w) == BS_AUTOCHECKBOX || Kind(w) == BS_CHECKBOX) {
             const double box = std::min<double>(ch - 2, std::round(font->height() * 0.8));
             const double by = std::floor((ch - box) / 2);
-            Fill(c, 1, by, box, box, CLR_WHITE);
-            Frame(c, 1, by, box, box, CLR_BLACK);
+            c.fill(1, by, box, box, CLR_WHITE);
+            c.frame(1, by, box, box, CLR_BLACK);
             if (state.checked) {
                 cairo_t* cr = c.cr();
                 c.setColor(CLR_BLACK);
@@ -251,27 +220,27 @@ void PaintButton(Window& w, const ButtonState& state)
             DrawLabel(c, *font, w.text, tx, 0, cw - tx, ch, DT_VCENTER, CLR_BLACK);
             if (focused) {
                 const double tw = font->measure(LabelOf(w.text).text) + 4;
-                DottedFrame(c, tx - 2, std::floor((ch - font->height()) / 2) - 1, std::min(tw, cw - tx + 2),
+                c.dottedFrame(tx - 2, std::floor((ch - font->height()) / 2) - 1, std::min(tw, cw - tx + 2),
                     font->height() + 2);
             }
         } else {
             const bool isDefault = (w.style & BS_DEFAULT) != 0;
             const double o = isDefault ? 2 : 1; // the default button's heavier rim
-            Frame(c, 0, 0, cw, ch, CLR_BLACK);
+            c.frame(0, 0, cw, ch, CLR_BLACK);
             if (isDefault)
-                Frame(c, 1, 1, cw - 2, ch - 2, CLR_BLACK);
+                c.frame(1, 1, cw - 2, ch - 2, CLR_BLACK);
             // raised when up, sunken while pressed
             const LONG light = state.pressed ? CLR_DARKGRAY : CLR_WHITE;
             const LONG dark = state.pressed ? CLR_WHITE : CLR_DARKGRAY;
-            Fill(c, o, o, cw - 2 * o, 1, light);
-            Fill(c, o, o, 1, ch - 2 * o, light);
-            Fill(c, o, ch - o - 1, cw - 2 * o, 1, dark);
-            Fill(c, cw - o - 1, o, 1, ch - 2 * o, dark);
+            c.fill(o, o, cw - 2 * o, 1, light);
+            c.fill(o, o, 1, ch - 2 * o, light);
+            c.fill(o, ch - o - 1, cw - 2 * o, 1, dark);
+            c.fill(cw - o - 1, o, 1, ch - 2 * o, dark);
             const double shift = state.pressed ? 1 : 0;
             DrawLabel(c, *font, w.text, o + 1 + shift, o + 1 + shift, cw - 2 * o - 2, ch - 2 * o - 2,
                 DT_CENTER | DT_VCENTER, CLR_BLACK);
             if (focused)
-                DottedFrame(c, o + 2, o + 2, cw - 2 * o - 4, ch - 2 * o - 4);
+                c.dottedFrame(o + 2, o + 2, cw - 2 * o - 4, ch - 2 * o - 4);
         }
     }
     WinEndPaint(hps);

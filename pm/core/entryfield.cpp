@@ -62,25 +62,6 @@ bool LocaleIsUtf8()
         || std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
 }
 
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // One character in the locale's encoding; empty when the locale cannot
 // write it.
 std::string Encode(char32_t cp)
@@ -423,13 +404,6 @@ private:
     FieldState& st_;
 };
 
-void Fill(const PsCanvas& c, double x, double y, double w, double h, LONG colour)
-{
-    c.setColor(colour);
-    cairo_rectangle(c.cr(), x, y, w, h);
-    cairo_fill(c.cr());
-}
-
 void Field::paint(HPS hps) const
 {
     const PsCanvas c(hps);
@@ -437,18 +411,18 @@ void Field::paint(HPS hps) const
     if (!cr)
         return;
     const double cw = w_.cx, ch = w_.cy;
-    Fill(c, 0, 0, cw, ch, CLR_WHITE);
+    c.fill(0, 0, cw, ch, CLR_WHITE);
     const LONG m = margin();
     if (m > 0) {
         // sunken: shadow above and left, light below and right
-        Fill(c, 0, 0, cw, 1, CLR_DARKGRAY);
-        Fill(c, 0, 0, 1, ch, CLR_DARKGRAY);
-        Fill(c, 0, ch - 1, cw, 1, CLR_WHITE);
-        Fill(c, cw - 1, 0, 1, ch, CLR_WHITE);
-        Fill(c, 1, 1, cw - 2, 1, CLR_BLACK);
-        Fill(c, 1, 1, 1, ch - 2, CLR_BLACK);
-        Fill(c, 1, ch - 2, cw - 2, 1, CLR_PALEGRAY);
-        Fill(c, cw - 2, 1, 1, ch - 2, CLR_PALEGRAY);
+        c.fill(0, 0, cw, 1, CLR_DARKGRAY);
+        c.fill(0, 0, 1, ch, CLR_DARKGRAY);
+        c.fill(0, ch - 1, cw, 1, CLR_WHITE);
+        c.fill(cw - 1, 0, 1, ch, CLR_WHITE);
+        c.fill(1, 1, cw - 2, 1, CLR_BLACK);
+        c.fill(1, 1, 1, ch - 2, CLR_BLACK);
+        c.fill(1, ch - 2, cw - 2, 1, CLR_PALEGRAY);
+        c.fill(cw - 2, 1, 1, ch - 2, CLR_PALEGRAY);
     }
     auto font = FontFor(w_);
     const Layout l = layout();
@@ -468,14 +442,14 @@ void Field::paint(HPS hps) const
     font->draw(cr, x0, baseline, all.substr(0, a));
     if (b > a) {
         const double sx = x0 + l.xOf(a);
-        Fill(c, sx, top, l.xOf(b) - l.xOf(a), font->height(), CLR_DARKBLUE);
+        c.fill(sx, top, l.xOf(b) - l.xOf(a), font->height(), CLR_DARKBLUE);
         c.setColor(CLR_WHITE);
         font->draw(cr, sx, baseline, all.substr(a, b - a));
     }
     c.setColor(CLR_BLACK);
     font->draw(cr, x0 + l.xOf(b), baseline, all.substr(b));
     if (focused && st_.caretShown)
-        Fill(c, x0 + l.xOf(st_.caret), top, 1, font->height(), CLR_BLACK);
+        c.fill(x0 + l.xOf(st_.caret), top, 1, font->height(), CLR_BLACK);
     cairo_restore(cr);
 }
 

@@ -57,5 +57,7 @@ private:
 std::u32string DecodeText(std::string_view text);
 // Decodes UTF-8; bytes that do not decode give U+FFFD.
 std::u32string DecodeUtf8(std::string_view text);
+// Appends the UTF-8 form of one code point.
+void AppendUtf8(std::string& out, char32_t cp);
 
 } // namespace pm

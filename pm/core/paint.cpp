@@ -162,6 +162,39 @@ void PsCanvas::setColor(LONG index) const
         cairo_set_source_rgb(cr_, c.r, c.g, c.b);
 }
 
+void PsCanvas::fill(double x, double y, double w, double h, LONG colour) const
+{
+    if (!cr_ || w <= 0 || h <= 0)
+        return;
+    setColor(colour);
+    cairo_rectangle(cr_, x, y, w, h);
+    cairo_fill(cr_);
+}
+
+void PsCanvas::frame(double x, double y, double w, double h, LONG colour) const
+{
+    if (w <= 0 || h <= 0)
+        return;
+    fill(x, y, w, 1, colour);
+    fill(x, y + h - 1, w, 1, colour);
+    fill(x, y, 1, h, colour);
+    fill(x + w - 1, y, 1, h, colour);
+}
+
+void PsCanvas::dottedFrame(double x, double y, double w, double h) const
+{
+    if (!cr_ || w <= 1 || h <= 1)
+        return;
+    cairo_save(cr_);
+    setColor(CLR_BLACK);
+    const double dash[] = { 1, 1 };
+    cairo_set_dash(cr_, dash, 2, 0);
+    cairo_set_line_width(cr_, 1);
+    cairo_rectangle(cr_, x + 0.5, y + 0.5, w - 1, h - 1);
+    cairo_stroke(cr_);
+    cairo_restore(cr_);
+}
+
 namespace {
 
 std::string fontFamilyFor(std::string_view face)

@@ -160,6 +160,12 @@ public:
     LONG width() const { return width_; }
     LONG height() const { return height_; }
     void setColor(LONG index) const;
+    // Pel-exact shapes in the window's top-down pels.
+    void fill(double x, double y, double w, double h, LONG colour) const;
+    // A one-pel outline on the inside edge of the box.
+    void frame(double x, double y, double w, double h, LONG colour) const;
+    // The dotted focus outline.
+    void dottedFrame(double x, double y, double w, double h) const;
 
 private:
     cairo_t* cr_ = nullptr;

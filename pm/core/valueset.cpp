@@ -112,42 +112,12 @@ Cell CellAt(const Window& w, const Grid& g, LONG x, LONG y)
     return { static_cast<USHORT>(fromTop * g.rows() / w.cy + 1), static_cast<USHORT>(x * g.columns() / w.cx + 1) };
 }
 
-void Fill(const PsCanvas& c, Box b, LONG colour)
-{
-    if (b.w <= 0 || b.h <= 0)
-        return;
-    c.setColor(colour);
-    cairo_rectangle(c.cr(), b.x, b.y, b.w, b.h);
-    cairo_fill(c.cr());
-}
+void Fill(const PsCanvas& c, Box b, LONG colour) { c.fill(b.x, b.y, b.w, b.h, colour); }
+void Outline(const PsCanvas& c, Box b, LONG colour) { c.frame(b.x, b.y, b.w, b.h, colour); }
+void DottedOutline(const PsCanvas& c, Box b) { c.dottedFrame(b.x, b.y, b.w, b.h); }
 
 Box Inset(Box b, double by) { return { b.x + by, b.y + by, b.w - 2 * by, b.h - 2 * by }; }
 
-// A one-pel outline on the inside edge of a box.
-void Outline(const PsCanvas& c, Box b, LONG colour)
-{
-    if (b.w <= 0 || b.h <= 0)
-        return;
-    Fill(c, { b.x, b.y, b.w, 1 }, colour);
-    Fill(c, { b.x, b.y + b.h - 1, b.w, 1 }, colour);
-    Fill(c, { b.x, b.y, 1, b.h }, colour);
-    Fill(c, { b.x + b.w - 1, b.y, 1, b.h }, colour);
-}
-
-void DottedOutline(const PsCanvas& c, Box b)
-{
-    if (b.w <= 1 || b.h <= 1)
-        return;
-    cairo_t* cr = c.cr();
-    cairo_save(cr);
-    c.setColor(CLR_BLACK);
-    const double dash[] = { 1, 1 };
-    cairo_set_dash(cr, dash, 2, 0);
-    cairo_set_line_width(cr, 1);
-    cairo_rectangle(cr, b.x + 0.5, b.y + 0.5, b.w - 1, b.h - 1);
-    cairo_stroke(cr);
-    cairo_restore(cr);
-}
 
 // Each cell, from its edge inwards: one pel for the focus mark, two for the
 // selection mark (black outside, white inside), then the item; with

@@ -194,38 +194,15 @@ std::optional<SurfaceId> HeadlessBackend::surfaceAt(DevicePoint p) const
     return std::nullopt;
 }
 
-void HeadlessBackend::movePointer(DevicePoint p)
-{
-    pointer_ = p;
-    const auto target = grab_ ? grab_ : surfaceAt(p);
-    if (!target)
-        return;
-    const auto& r = surfaces_.at(*target).spec.rect;
-    Event e;
-    e.kind = EventKind::Motion;
-    e.surface = *target;
-    e.position = { p.x - r.x, p.y - r.y };
-    e.rootPosition = p;
-    inject(std::move(e));
-}
+void HeadlessBackend::movePointer(DevicePoint p) { pointerEvent(EventKind::Motion, 0, p); }
 
-void HeadlessBackend::pressButton(int button, DevicePoint p)
-{
-    pointer_ = p;
-    const auto target = grab_ ? grab_ : surfaceAt(p);
-    if (!target)
-        return;
-    const auto& r = surfaces_.at(*target).spec.rect;
-    Event e;
-    e.kind = EventKind::ButtonDown;
-    e.surface = *target;
-    e.button = button;
-    e.position = { p.x - r.x, p.y - r.y };
-    e.rootPosition = p;
-    inject(std::move(e));
-}
+void HeadlessBackend::pressButton(int button, DevicePoint p) { pointerEvent(EventKind::ButtonDown, button, p); }
 
-void HeadlessBackend::releaseButton(int button, DevicePoint p)
+void HeadlessBackend::releaseButton(int button, DevicePoint p) { pointerEvent(EventKind::ButtonUp, button, p); }
+
+// The pointer goes to p; the event goes to the grabbing surface, else to the
+// topmost one under the pointer, else nowhere.
+void HeadlessBackend::pointerEvent(EventKind kind, int button, DevicePoint p)
 {
     pointer_ = p;
     const auto target = grab_ ? grab_ : surfaceAt(p);
@@ -233,7 +210,7 @@ void HeadlessBackend::releaseButton(int button, DevicePoint p)
         return;
     const auto& r = surfaces_.at(*target).spec.rect;
     Event e;
-    e.kind = EventKind::ButtonUp;
+    e.kind = kind;
     e.surface = *target;
     e.button = button;
     e.position = { p.x - r.x, p.y - r.y };

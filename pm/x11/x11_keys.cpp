@@ -2,6 +2,8 @@
 
 #include <X11/keysym.h>
 
+#include "font.h"
+
 namespace pm::x11 {
 namespace {
 
@@ -52,25 +54,6 @@ char32_t decodeOne(std::string_view s, std::size_t& i)
     }
     i += length;
     return cp;
-}
-
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 } // namespace
@@ -192,7 +175,7 @@ std::string PrintableText(std::string_view utf8)
         const char32_t cp = decodeOne(utf8, i);
         if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0))
             continue;
-        appendUtf8(out, cp);
+        pm::AppendUtf8(out, cp);
     }
     return out;
 }
@@ -202,7 +185,7 @@ std::string Latin1ToUtf8(std::string_view latin1)
     std::string out;
     out.reserve(latin1.size());
     for (const char c : latin1)
-        appendUtf8(out, static_cast<unsigned char>(c));
+        pm::AppendUtf8(out, static_cast<unsigned char>(c));
     return out;
 }
 
@@ -223,7 +206,7 @@ std::string ValidUtf8(std::string_view text)
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size())
-        appendUtf8(out, decodeOne(text, i));
+        pm::AppendUtf8(out, decodeOne(text, i));
     return out;
 }
 
@@ -233,9 +216,9 @@ std::string KeysymToUtf8(KeySym keysym)
     // character have it in the low bits above 0x1000000.
     std::string out;
     if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF))
-        appendUtf8(out, static_cast<char32_t>(keysym));
+        pm::AppendUtf8(out, static_cast<char32_t>(keysym));
     else if (keysym >= 0x10000A0 && keysym <= 0x110FFFF)
-        appendUtf8(out, static_cast<char32_t>(keysym - 0x1000000));
+        pm::AppendUtf8(out, static_cast<char32_t>(keysym - 0x1000000));
     return out;
 }
 

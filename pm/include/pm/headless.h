@@ -102,6 +102,7 @@ public:
 
 private:
     void inject(Event e);
+    void pointerEvent(EventKind kind, int button, DevicePoint p);
     std::optional<SurfaceId> surfaceAt(DevicePoint p) const;
 
     DeviceSize screen_;
