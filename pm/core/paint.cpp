@@ -278,16 +278,22 @@ std::shared_ptr<Font> FontFor(const Window& w)
     const Window* cur = &w;
     while (cur && cur->fontNameSize.empty())
         cur = cur->parent == HWND_DESKTOP ? nullptr : s.find(cur->parent);
-    return FontNamed(cur ? cur->fontNameSize : std::string());
+    static const std::string none;
+    const std::string& nameSize = cur ? cur->fontNameSize : none;
+    if (!w.font || w.fontFor != nameSize) {
+        w.font = FontNamed(nameSize);
+        w.fontFor = nameSize;
+    }
+    return w.font;
 }
 
-std::shared_ptr<Font> FontNamed(const std::string& spec)
+std::shared_ptr<Font> FontNamed(const std::string& nameSize)
 {
     double points = 10;
     std::string face;
-    if (auto dot = spec.find('.'); dot != std::string::npos) {
-        points = std::max(1.0, std::atof(spec.substr(0, dot).c_str()));
-        face = spec.substr(dot + 1);
+    if (auto dot = nameSize.find('.'); dot != std::string::npos) {
+        points = std::max(1.0, std::atof(nameSize.substr(0, dot).c_str()));
+        face = nameSize.substr(dot + 1);
     }
     const double dpi = Session::get().backend().dpi();
     const double pixels = std::max(1.0, std::round(points * dpi / 72.0));

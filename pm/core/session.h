@@ -61,6 +61,10 @@ struct Window {
     std::string fontNameSize; // PP_FONTNAMESIZE, empty for the default font
     USHORT resource = 0;      // a static whose text names a pointer or bitmap
     bool builtin = false;     // the procedure is the platform's own
+    // The font last looked up for this window and the PP_FONTNAMESIZE it
+    // came from: drawing every second finds it without a lookup.
+    mutable std::shared_ptr<Font> font;
+    mutable std::string fontFor;
     std::vector<HWND> children; // bottom to top
     std::vector<ULONG> words;
     std::optional<RECTL> invalid; // window coordinates
