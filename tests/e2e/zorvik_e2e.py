@@ -5,6 +5,7 @@ Usage: zorvik_e2e.py CASE path/to/zorvik   (ctest runs one CASE per test)
 """
 
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -398,7 +399,44 @@ def new_format_refits_and_stays(binary):
         check(s.stop_clock("close") == 0, "non-zero exit")
 
 
+def server_goes_away(binary):
+    """When the X server ends under the running clock, the clock saves its
+    settings and ends with status 0, like after a close."""
+    with XSession(window_manager=False) as s:
+        s.write_profile(encode_profile({"Zorvik": {"POSITION": position_bytes(40, 30)}}))
+        s.start_clock(binary)
+        s.wait_clock_window()
+        s.xvfb.terminate()
+        s.xvfb.wait(timeout=5)
+        try:
+            status = s.clock.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            check(False, "the clock did not end after its X server went away")
+        check(status == 0, "exit status %d after the server went away: %s" % (status, s.clock_stderr()))
+        saved = read_profile(s.profile).get("Zorvik", {})
+        check(set(saved) == set(KEY_BYTES), "keys after the server went away: %s" % sorted(saved))
+        check(saved["POSITION"] == position_bytes(40, 30).hex().upper(), "POSITION changed: %s" % saved)
+
+
+def two_clocks_side_by_side(binary):
+    """A second copy runs beside the first on the same display and profile;
+    closing one leaves the other ticking, and both save on their way out."""
+    with XSession(window_manager=True) as s:
+        first = s.start_clock(binary)
+        s.wait_clock_window()
+        second = s.spawn([binary], env=s.env(), stdout=subprocess.DEVNULL, log="second.stderr")
+        wait_for(lambda: len(s.find_windows()) == 2, 5, "two clock windows")
+        second.send_signal(signal.SIGTERM)
+        check(second.wait(timeout=5) == 0, "the second copy did not end with 0")
+        wait_for(lambda: len(s.find_windows()) == 1, 3, "the second window to go")
+        check(first.poll() is None, "the first copy ended with the second")
+        check(s.stop_clock("TERM") == 0, "the first copy did not end with 0")
+        check(set(read_profile(s.profile).get("Zorvik", {})) == set(KEY_BYTES), "keys missing after both ended")
+
+
 CASES = {
+    "two_clocks_side_by_side": two_clocks_side_by_side,
+    "server_goes_away": server_goes_away,
     "colours_pick_cancel_and_border": colours_pick_cancel_and_border,
     "border_switch_soak": border_switch_soak,
     "new_format_refits_and_stays": new_format_refits_and_stays,
