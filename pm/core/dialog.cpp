@@ -154,7 +154,10 @@ HWND CreateDialog(HWND owner, PFNWP proc, const DialogTemplate& t, PVOID createP
     // The title bar comes on top of the template's height: our title bar and
     // fonts are not PM's, and the controls' places bind, so none of them may
     // end up under it.
-    const LONG cy = u.cy(f.cy) + ((f.frameFlags & FCF_TITLEBAR) ? WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR) : 0);
+    // The border above the body is added too, so that a control placed at
+    // the very top of the template shows whole.
+    const LONG cy = u.cy(f.cy) + ((f.frameFlags & FCF_TITLEBAR) ? WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR) : 0)
+        + ((f.style & (FS_BORDER | FS_DLGBORDER)) ? WinQuerySysValue(HWND_DESKTOP, SV_CYBORDER) : 0);
     LONG x = u.cx(f.x);
     LONG y = u.cy(f.y);
     if (f.style & FS_MOUSEALIGN) {
