@@ -54,14 +54,6 @@ constexpr LONG kMargin = 3; // ES_MARGIN: a sunken two-pel frame and a pel of wh
 constexpr LONG kPad = 1;    // room for the caret at either end of the text
 constexpr std::size_t kPasteScan = 64 * 1024;
 
-// The same rule as the fonts': ASCII (the C locale) counts as UTF-8.
-bool LocaleIsUtf8()
-{
-    const char* codeset = nl_langinfo(CODESET);
-    return !codeset || std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0
-        || std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
-}
-
 // One character in the locale's encoding; empty when the locale cannot
 // write it.
 std::string Encode(char32_t cp)
@@ -87,34 +79,6 @@ std::string ToUtf8(std::string_view text)
     for (char32_t cp : DecodeText(text))
         AppendUtf8(out, cp);
     return out;
-}
-
-// One code point of UTF-8 at i, or nothing for a bad sequence (i then moves
-// past its first byte).
-std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& i)
-{
-    const auto lead = static_cast<unsigned char>(s[i]);
-    const int len = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + static_cast<std::size_t>(len) > s.size()) {
-        ++i;
-        return std::nullopt;
-    }
-    char32_t cp = len == 1 ? lead : len == 2 ? (lead & 0x1F) : len == 3 ? (lead & 0x0F) : (lead & 0x07);
-    for (int k = 1; k < len; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-        if ((c & 0xC0) != 0x80) {
-            ++i;
-            return std::nullopt;
-        }
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    static constexpr char32_t least[] = { 0, 0, 0x80, 0x800, 0x10000 };
-    if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return std::nullopt;
-    }
-    i += static_cast<std::size_t>(len);
-    return cp;
 }
 
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }

@@ -40,47 +40,48 @@ struct Font::Face {
     }
 };
 
-namespace {
-
-bool localeIsUtf8()
+bool LocaleIsUtf8()
 {
     const char* codeset = nl_langinfo(CODESET);
     if (!codeset)
         return true;
-    // The C locale's ASCII is read as UTF-8: it is a subset, and text stored by
-    // a UTF-8 desktop should still show.
     return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0
         || std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
 }
 
-} // namespace
+std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& i)
+{
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const int len = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + static_cast<std::size_t>(len) > s.size()) {
+        ++i;
+        return std::nullopt;
+    }
+    char32_t cp = len == 1 ? lead : len == 2 ? (lead & 0x1F) : len == 3 ? (lead & 0x0F) : (lead & 0x07);
+    for (int k = 1; k < len; ++k) {
+        const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+        if ((c & 0xC0) != 0x80) {
+            ++i;
+            return std::nullopt;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    static constexpr char32_t least[] = { 0, 0, 0x80, 0x800, 0x10000 };
+    if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return std::nullopt;
+    }
+    i += static_cast<std::size_t>(len);
+    return cp;
+}
 
 std::u32string DecodeUtf8(std::string_view s)
 {
     std::u32string out;
     out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        bool ok = len > 0 && i + len <= s.size();
-        for (int k = 1; ok && k < len; ++k) {
-            const auto c = static_cast<unsigned char>(s[i + k]);
-            ok = (c & 0xC0) == 0x80;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (ok && ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))
-                      || (cp >= 0xD800 && cp <= 0xDFFF)))
-            ok = false;
-        if (!ok) {
-            out += U'\uFFFD';
-            ++i;
-            continue;
-        }
-        out += cp;
-        i += static_cast<size_t>(len);
-    }
+    std::size_t i = 0;
+    while (i < s.size())
+        out += NextUtf8(s, i).value_or(U'\uFFFD');
     return out;
 }
 
@@ -121,7 +122,7 @@ cairo_font_options_t* fontOptions()
 
 std::u32string DecodeText(std::string_view text)
 {
-    if (localeIsUtf8())
+    if (LocaleIsUtf8())
         return DecodeUtf8(text);
     std::u32string out;
     std::mbstate_t state {};
@@ -144,7 +145,7 @@ std::u32string DecodeText(std::string_view text)
 std::vector<size_t> Font::characterStarts(std::string_view text)
 {
     std::vector<size_t> starts;
-    if (localeIsUtf8()) {
+    if (LocaleIsUtf8()) {
         for (size_t i = 0; i < text.size(); ++i)
             if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
                 starts.push_back(i);

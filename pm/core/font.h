@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -57,6 +58,13 @@ private:
 std::u32string DecodeText(std::string_view text);
 // Decodes UTF-8; bytes that do not decode give U+FFFD.
 std::u32string DecodeUtf8(std::string_view text);
+// One code point of UTF-8 at i, moving i past it; nothing for a bad sequence
+// (overlong, a surrogate, past Unicode, cut short), and i then moves past its
+// first byte only.
+std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& i);
+// Whether the locale's text is UTF-8; ASCII (the C locale) counts as UTF-8:
+// it is a subset, and text stored by a UTF-8 desktop should still show.
+bool LocaleIsUtf8();
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, char32_t cp);
 

@@ -5,58 +5,6 @@
 #include "font.h"
 
 namespace pm::x11 {
-namespace {
-
-// One code point of UTF-8 at `i`; U+FFFD and one byte for a bad sequence.
-char32_t decodeOne(std::string_view s, std::size_t& i)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    int length = 0;
-    char32_t cp = 0;
-    char32_t least = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        cp = lead & 0x1F;
-        least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        cp = lead & 0x0F;
-        least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        cp = lead & 0x07;
-        least = 0x10000;
-    } else {
-        ++i;
-        return 0xFFFD;
-    }
-    if (i + length > s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    for (int k = 1; k < length; ++k) {
-        const unsigned char c = byte(i + k);
-        if ((c & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    // Overlong forms, surrogates and what lies past Unicode are no text.
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += length;
-    return cp;
-}
-
-} // namespace
 
 USHORT VirtualKeyFor(KeySym keysym)
 {
@@ -172,7 +120,7 @@ std::string PrintableText(std::string_view utf8)
     std::string out;
     std::size_t i = 0;
     while (i < utf8.size()) {
-        const char32_t cp = decodeOne(utf8, i);
+        const char32_t cp = pm::NextUtf8(utf8, i).value_or(0xFFFD);
         if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0))
             continue;
         pm::AppendUtf8(out, cp);
@@ -194,7 +142,7 @@ std::string Utf8ToLatin1(std::string_view utf8)
     std::string out;
     std::size_t i = 0;
     while (i < utf8.size()) {
-        const char32_t cp = decodeOne(utf8, i);
+        const char32_t cp = pm::NextUtf8(utf8, i).value_or(0xFFFD);
         out += cp <= 0xFF ? static_cast<char>(cp) : '?';
     }
     return out;
@@ -206,7 +154,7 @@ std::string ValidUtf8(std::string_view text)
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size())
-        pm::AppendUtf8(out, decodeOne(text, i));
+        pm::AppendUtf8(out, pm::NextUtf8(text, i).value_or(0xFFFD));
     return out;
 }
 
