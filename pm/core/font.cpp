@@ -255,18 +255,22 @@ const Font::Glyph& Font::glyphFor(char32_t ch)
     return glyphs_.emplace(ch, glyph).first->second;
 }
 
-int Font::measure(std::string_view text)
+int Font::measure(std::string_view text) { return measure(DecodeText(text)); }
+
+int Font::measure(std::u32string_view chars)
 {
     int width = 0;
-    for (char32_t ch : DecodeText(text))
+    for (char32_t ch : chars)
         width += glyphFor(ch).advance;
     return width;
 }
 
-void Font::draw(cairo_t* cr, double x, double baseline, std::string_view text)
+void Font::draw(cairo_t* cr, double x, double baseline, std::string_view text) { draw(cr, x, baseline, DecodeText(text)); }
+
+void Font::draw(cairo_t* cr, double x, double baseline, std::u32string_view chars)
 {
-    const std::u32string chars = DecodeText(text);
-    std::vector<cairo_glyph_t> run;
+    auto& run = run_; // kept between drawings: no allocation per tick
+    run.clear();
     int runFace = -1;
     auto flush = [&] {
         if (!run.empty() && runFace >= 0) {

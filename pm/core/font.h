@@ -27,9 +27,11 @@ public:
     int height() const { return ascent_ + descent_; }
     // Width in pels of the text, in the locale's encoding.
     int measure(std::string_view text);
+    int measure(std::u32string_view chars);
     // Draws the text with its baseline's left end at (x, baseline), device
     // coordinates, in the current source of cr.
     void draw(cairo_t* cr, double x, double baseline, std::string_view text);
+    void draw(cairo_t* cr, double x, double baseline, std::u32string_view chars);
     // The byte offsets at which each character of text starts, and its end.
     static std::vector<size_t> characterStarts(std::string_view text);
 
@@ -47,6 +49,7 @@ private:
 
     std::vector<std::unique_ptr<Face>> faces_; // [0] is the match; the rest open on demand
     std::unordered_map<char32_t, Glyph> glyphs_;
+    std::vector<cairo_glyph_t> run_; // reused by every drawing
     struct FontSet;
     std::unique_ptr<FontSet> set_;
     double pixelSize_ = 0;

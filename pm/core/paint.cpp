@@ -393,7 +393,8 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, L
     const size_t length = count < 0 ? std::strlen(text) : static_cast<size_t>(count);
     const std::string_view str(text, length);
     auto font = pm::FontFor(*w);
-    const LONG width = font->measure(str);
+    const std::u32string chars = pm::DecodeText(str);
+    const LONG width = font->measure(chars);
     const LONG height = font->height();
 
     LONG x = rect->xLeft;
@@ -425,7 +426,7 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, L
         pm::fillRect(*ps, RECTL { x, y, x + width, y + height }, pm::ColorOf(background, CLR_WHITE));
     const pm::Rgb fg = pm::ColorOf(foreground, CLR_BLACK);
     cairo_set_source_rgb(cr, fg.r, fg.g, fg.b);
-    font->draw(cr, ps->origin.x + x, ps->topHeight - (ps->origin.y + y + font->descent()), str);
+    font->draw(cr, ps->origin.x + x, ps->topHeight - (ps->origin.y + y + font->descent()), chars);
     cairo_restore(cr);
     return static_cast<LONG>(length);
 }
