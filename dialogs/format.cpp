@@ -4,7 +4,6 @@
 // when all settings are saved.
 #include <cstring>
 
-#include "app/app.h"
 #include "clock/clockwnd.h"
 #include "dialogs/dialogs.h"
 #include "resources/resources.h"

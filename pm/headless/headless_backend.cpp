@@ -305,7 +305,13 @@ std::uint32_t HeadlessBackend::pixelAt(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= screen_.width || y >= screen_.height)
         return 0;
-    return composite()[static_cast<size_t>(y) * screen_.width + x];
+    // The topmost surface at the point, as composite() would show it.
+    if (const auto id = surfaceAt({ x, y })) {
+        const auto& s = surfaces_.at(*id);
+        const int w = std::max(1, s.spec.rect.width);
+        return s.pixels[static_cast<size_t>(y - s.spec.rect.y) * w + (x - s.spec.rect.x)];
+    }
+    return kDesktopColor;
 }
 
 bool HeadlessBackend::writePng(const std::string& path) const

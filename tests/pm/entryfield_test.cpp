@@ -72,7 +72,6 @@ public:
     void SetText(const std::string& text)
     {
         WinSetWindowText(field, text.c_str());
-        Send(EM_QUERYSEL); // any message lets the field see its new text
     }
     std::string Text() const
     {
