@@ -28,7 +28,6 @@ constexpr std::array<const char*, static_cast<std::size_t>(AtomId::Count)> atomN
     "_NET_WM_STATE_SKIP_TASKBAR",
     "_NET_ACTIVE_WINDOW",
     "_NET_SUPPORTING_WM_CHECK",
-    "_NET_FRAME_EXTENTS",
     "_MOTIF_WM_HINTS",
     "CLIPBOARD",
     "TARGETS",
@@ -40,7 +39,6 @@ constexpr std::array<const char*, static_cast<std::size_t>(AtomId::Count)> atomN
 // must live here. A window destroyed behind our back (BadWindow) or a refused
 // request is no reason to end the clock.
 struct ErrorLog {
-    unsigned long ignored = 0;
     bool trapping = false;
     unsigned long trapFrom = 0;
     bool trapped = false;
@@ -51,8 +49,6 @@ int onProtocolError(Display*, XErrorEvent* e)
 {
     if (errorLog.trapping && e->serial >= errorLog.trapFrom)
         errorLog.trapped = true;
-    else
-        ++errorLog.ignored;
     return 0;
 }
 
@@ -159,8 +155,6 @@ void Connection::readResources()
         dpi_ = parseDpi(value.addr, value.size);
     XrmDestroyDatabase(db);
 }
-
-unsigned long Connection::ignoredErrors() { return errorLog.ignored; }
 
 std::optional<std::uint32_t> Connection::cardinalProperty(::Window w, Atom property, Atom type) const
 {

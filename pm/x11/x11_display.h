@@ -29,7 +29,6 @@ enum class AtomId {
     NetWmStateSkipTaskbar,
     NetActiveWindow,
     NetSupportingWmCheck,
-    NetFrameExtents,
     MotifWmHints,
     Clipboard,
     Targets,
@@ -72,8 +71,6 @@ public:
     // Whether an EWMH window manager runs now (it may come and go).
     bool windowManagerRunning() const;
 
-    // Protocol errors seen so far and ignored.
-    static unsigned long ignoredErrors();
 
     std::optional<std::uint32_t> cardinalProperty(::Window w, Atom property, Atom type) const;
     void setProperty(::Window w, Atom property, Atom type, std::span<const long> values) const;
@@ -102,7 +99,7 @@ private:
 
 // Watches the requests sent while it lives: failed() waits until the server
 // has answered them and tells whether any caused an error. Errors outside a
-// trap are counted and ignored.
+// trap are ignored.
 class ErrorTrap {
 public:
     explicit ErrorTrap(const Connection& c);
