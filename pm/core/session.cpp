@@ -40,8 +40,9 @@ Backend& Session::backend()
 {
     if (!backend_) {
         if (!openBackend()) {
-            std::fprintf(stderr, "zorvik: cannot open the X display %s: set DISPLAY to a running X server\n",
-                std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(DISPLAY is not set)");
+            // The process entry says why before it gets here; a caller that
+            // skipped it has nothing to draw on.
+            std::fputs("zorvik: no desktop could be opened\n", stderr);
             std::exit(1);
         }
     }
