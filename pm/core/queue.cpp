@@ -257,6 +257,8 @@ BOOL WinGetMsg(HAB hab, QMSG* qmsg, HWND, ULONG, ULONG)
             if (q.hwnd != NULLHANDLE && !s.find(q.hwnd))
                 continue; // its window is gone
             *qmsg = q;
+            if (q.msg >= WM_MOUSEFIRST && q.msg <= WM_MOUSELAST)
+                s.lastMousePos = q.ptl;
             return q.msg != WM_QUIT;
         }
         const pm::Millis now = backend.now();

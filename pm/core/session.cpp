@@ -66,6 +66,7 @@ void Session::reset()
     posted.clear();
     timers.clear();
     active = focus = capture = NULLHANDLE;
+    lastMousePos.reset();
     hmq = NULLHANDLE;
     hab = NULLHANDLE;
 }

@@ -111,6 +111,10 @@ public:
     std::vector<HWND> modal;
     // Grows whenever the desktop takes the input focus or a grab away.
     unsigned inputLost = 0;
+    // Where the pointer was when the last mouse message was taken from the
+    // queue (desktop coordinates): a drag starts where its button went down,
+    // however far the pointer has gone since.
+    std::optional<POINTL> lastMousePos;
 
     Window* find(HWND hwnd);
     HWND newHandle() { return nextHandle_++; }

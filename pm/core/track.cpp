@@ -158,7 +158,10 @@ BOOL WinTrackRect(HWND, HPS, TRACKINFO* info)
     const RECTL start = info->rclTrack;
     const bool inBoundary = (info->fs & TF_ALLINBOUNDARY) != 0;
     POINTL pointerStart {};
-    WinQueryPointerPos(HWND_DESKTOP, &pointerStart);
+    if (s.lastMousePos)
+        pointerStart = *s.lastMousePos; // the press that started the drag
+    else
+        WinQueryPointerPos(HWND_DESKTOP, &pointerStart);
     POINTL mouse {};  // pointer travel since the start
     POINTL keys {};   // keyboard steps since the start
     RECTL now = start;

@@ -201,11 +201,18 @@ void HeadlessBackend::pressButton(int button, DevicePoint p) { pointerEvent(Even
 void HeadlessBackend::releaseButton(int button, DevicePoint p) { pointerEvent(EventKind::ButtonUp, button, p); }
 
 // The pointer goes to p; the event goes to the grabbing surface, else to the
-// topmost one under the pointer, else nowhere.
+// surface that a held button went down on (as on X), else to the topmost one
+// under the pointer, else nowhere.
 void HeadlessBackend::pointerEvent(EventKind kind, int button, DevicePoint p)
 {
     pointer_ = p;
-    const auto target = grab_ ? grab_ : surfaceAt(p);
+    if (pressedOn_ && !surfaces_.contains(*pressedOn_))
+        pressedOn_.reset();
+    const auto target = grab_ ? grab_ : pressedOn_ ? pressedOn_ : surfaceAt(p);
+    if (kind == EventKind::ButtonDown && !pressedOn_)
+        pressedOn_ = target;
+    if (kind == EventKind::ButtonUp)
+        pressedOn_.reset();
     if (!target)
         return;
     const auto& r = surfaces_.at(*target).spec.rect;

@@ -89,6 +89,23 @@ TEST_F(Drag, CompletedDragMovesTheFrameAndWritesOnlyThePositionAtOnce)
     EXPECT_EQ(WritesBeforeClose(app), std::vector<std::string> { "POSITION" });
 }
 
+TEST_F(Drag, AQuickFlickDragsFromWhereTheButtonWentDown)
+{
+    // Press, move and release arrive together, before the program has seen
+    // the press: the outline still travels from the press to the release.
+    ASSERT_EQ(app.run({
+                  Wait(10),
+                  [&](HeadlessBackend& d) {
+                      const auto grip = Inside();
+                      d.pressButton(2, grip);
+                      d.movePointer({ grip.x + 100, grip.y - 50 });
+                      d.releaseButton(2, { grip.x + 100, grip.y - 50 });
+                  },
+              }),
+        0);
+    EXPECT_EQ(*app.stored("POSITION"), Bytes(200, 150));
+}
+
 TEST_F(Drag, DragThatEndsWhereItBeganStillMovesAndWrites)
 {
     ASSERT_EQ(app.run({

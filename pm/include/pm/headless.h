@@ -115,6 +115,7 @@ private:
     std::vector<SurfaceId> stacking_;
     std::deque<Event> events_;
     std::optional<SurfaceId> grab_;
+    std::optional<SurfaceId> pressedOn_; // the surface a held button went down on
     SurfaceId nextId_ = 1;
     IdleHook idle_;
     int wakeUps_ = 0;
