@@ -1,6 +1,7 @@
 // ClientWndProc draws the time once a second and fits its frame to the text.
 #include "clock/clockwnd.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/app.h"
@@ -12,6 +13,22 @@
 BOOL resizePending = FALSE;
 
 namespace {
+
+// The width of the text that the frame was last fitted to, and of the text
+// drawn last: a tick draws over the old text without erasing, so a day or
+// month name that changes the width needs a bigger frame or a clean ground.
+LONG fittedTextWidth = 0;
+LONG drawnTextWidth = 0;
+
+// The frame rectangle that holds a text box with the height margin, with
+// its lower-left corner at (fit.xLeft, fit.yBottom) before the conversion;
+// the frame's size is then (fit.xRight, fit.yTop).
+void FitFrameToTextBox(HWND frame, const POINTL* textBox, RECTL* fit)
+{
+    fit->xRight = textBox[TXTBOX_BOTTOMRIGHT].x - textBox[TXTBOX_BOTTOMLEFT].x;
+    fit->yTop = textBox[TXTBOX_TOPLEFT].y - textBox[TXTBOX_BOTTOMLEFT].y + TEXT_HEIGHT_MARGIN;
+    WinCalcFrameRect(frame, fit, FALSE);
+}
 
 // The length of the longest prefix of text[0..length) that ends on a whole
 // character: a double-byte character or a UTF-8 sequence cut by the limit is
@@ -81,15 +98,27 @@ BOOL SizeAndPlaceFrame(HWND hwnd)
     RECTL fit;
     fit.xLeft = ClockSettings.framePos.x;
     fit.yBottom = ClockSettings.framePos.y;
-    fit.xRight = textBox[TXTBOX_BOTTOMRIGHT].x - textBox[TXTBOX_BOTTOMLEFT].x;
-    fit.yTop = textBox[TXTBOX_TOPLEFT].y - textBox[TXTBOX_BOTTOMLEFT].y + TEXT_HEIGHT_MARGIN;
-
     const HWND frame = WinQueryWindow(hwnd, QW_PARENT);
-    WinCalcFrameRect(frame, &fit, FALSE);
+    FitFrameToTextBox(frame, textBox, &fit);
+    fittedTextWidth = textBox[TXTBOX_BOTTOMRIGHT].x - textBox[TXTBOX_BOTTOMLEFT].x;
 
     ULONG positionLength = sizeof ClockSettings.framePos;
     const BOOL found = PrfQueryProfileData(HINI_SYSTEMPROFILE, titleText, "POSITION", &ClockSettings.framePos,
         &positionLength);
+    if (!found) {
+        // A first start: the clock stands in the desktop's corner above any
+        // panel, and framePos says so, so that the position saved at the end
+        // keeps it there. Raising is idempotent: refits never drift.
+        RECTL workArea;
+        if (WinQueryDesktopWorkArea(HWND_DESKTOP, &workArea)) {
+            const LONG dx = std::max(ClockSettings.framePos.x, workArea.xLeft) - ClockSettings.framePos.x;
+            const LONG dy = std::max(ClockSettings.framePos.y, workArea.yBottom) - ClockSettings.framePos.y;
+            ClockSettings.framePos.x += dx;
+            ClockSettings.framePos.y += dy;
+            fit.xLeft += dx;
+            fit.yBottom += dy;
+        }
+    }
 
     const LONG x = found ? ClockSettings.framePos.x : fit.xLeft;
     const LONG y = found ? ClockSettings.framePos.y : fit.yBottom;
@@ -107,6 +136,30 @@ LONG DrawTimeText(HWND hwnd, HPS hps)
 
     RECTL rect;
     WinQueryWindowRect(hwnd, &rect);
+    POINTL textBox[TXTBOX_COUNT] = {};
+    GpiQueryTextBox(hps, static_cast<LONG>(length), text, TXTBOX_COUNT, textBox);
+    const LONG width = textBox[TXTBOX_BOTTOMRIGHT].x - textBox[TXTBOX_BOTTOMLEFT].x;
+
+    if (width > fittedTextWidth) {
+        // A longer name than the frame was made for: grow where the frame
+        // stands. The frame never shrinks on its own, so the clock does not
+        // jump about as the names change. The new size throws this
+        // presentation space's pels away and repaints the whole window,
+        // and that paint draws the text.
+        RECTL fit = { 0, 0, 0, 0 };
+        const HWND frame = WinQueryWindow(hwnd, QW_PARENT);
+        FitFrameToTextBox(frame, textBox, &fit);
+        fittedTextWidth = width;
+        drawnTextWidth = width;
+        WinSetWindowPos(frame, NULLHANDLE, 0, 0, fit.xRight, fit.yTop, SWP_SIZE);
+        return 0;
+    }
+    if (width < drawnTextWidth) {
+        // The new text's cells would leave the old text's ends standing
+        // beside it: start from a clean ground, as a paint does.
+        GpiErase(hps);
+    }
+    drawnTextWidth = width;
     GpiSetBackMix(hps, BM_OVERPAINT);
     return WinDrawText(hps, static_cast<LONG>(length), text, &rect, ClockSettings.foregroundColor,
         ClockSettings.backgroundColor, DT_CENTER | DT_VCENTER);
@@ -116,6 +169,7 @@ MRESULT ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_CREATE:
+        drawnTextWidth = 0;
         SizeAndPlaceFrame(hwnd);
         AppContext.hwndFrame = WinQueryWindow(hwnd, QW_PARENT);
         WinStartTimer(AppContext.hab, hwnd, TID_CLOCK, 1000);

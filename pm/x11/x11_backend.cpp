@@ -26,6 +26,7 @@
 #include "x11_selection.h"
 #include "x11_signals.h"
 #include "x11_surface.h"
+#include "x11_workarea.h"
 
 namespace pm::x11 {
 namespace {
@@ -49,6 +50,7 @@ public:
 
     DeviceSize screenSize() const override { return { connection_->width(), connection_->height() }; }
     double dpi() const override { return connection_->dpi(); }
+    DeviceRect workArea() const override { return QueryWorkArea(*connection_).value_or(Backend::workArea()); }
     SurfaceId createSurface(const SurfaceSpec& spec) override;
     void destroySurface(SurfaceId id) override;
     void setSurfaceRect(SurfaceId id, DeviceRect rect) override;

@@ -165,18 +165,25 @@ INSTANTIATE_TEST_SUITE_P(Placements, Refit,
 TEST(Refit, PendingRefitRunsAtTheNextDrawingOnly)
 {
     HeadlessApp app;
-    StoreFormat(app, "%H:%M");
+    StoreFormat(app, "%A %H:%M:%S");
     const POINTL position { 50, 60 };
     app.store("POSITION", &position, 8);
-    pm::DeviceRect small {}, sameAfterTick {}, grown {};
+    pm::DeviceRect wide {}, sameAfterTick {}, shrunk {}, grown {};
     ASSERT_EQ(app.run({ Wait(10),
                   [&](HeadlessBackend& d) {
-                      small = app.frameRect();
-                      std::strcpy(ClockSettings.formatText, "%A %H:%M:%S");
+                      wide = app.frameRect();
+                      std::strcpy(ClockSettings.formatText, "%H:%M");
                       d.advance(1000);
                   },
                   [&](HeadlessBackend& d) {
-                      sameAfterTick = app.frameRect(); // no refit without resizePending
+                      sameAfterTick = app.frameRect(); // the frame never shrinks on its own
+                      resizePending = TRUE;
+                      d.advance(1000);
+                  },
+                  [&](HeadlessBackend& d) {
+                      shrunk = app.frameRect();
+                      EXPECT_FALSE(resizePending);
+                      std::strcpy(ClockSettings.formatText, "%A %H:%M:%S");
                       resizePending = TRUE;
                       d.advance(1000);
                   },
@@ -185,11 +192,14 @@ TEST(Refit, PendingRefitRunsAtTheNextDrawingOnly)
                       EXPECT_FALSE(resizePending);
                   } }),
         0);
-    EXPECT_EQ(sameAfterTick, small);
-    EXPECT_GT(grown.width, small.width);
-    // The window grows at the same stored lower-left corner.
-    EXPECT_EQ(grown.x, 50);
-    EXPECT_EQ(grown.y + grown.height, kScreenHeight - 60);
+    EXPECT_EQ(sameAfterTick, wide);
+    EXPECT_LT(shrunk.width, wide.width);
+    EXPECT_EQ(grown, wide);
+    // Both refits keep the stored lower-left corner.
+    for (const auto& r : { shrunk, grown }) {
+        EXPECT_EQ(r.x, 50);
+        EXPECT_EQ(r.y + r.height, kScreenHeight - 60);
+    }
 }
 
 TEST(Screen, DefaultTextBlackOnWhiteAtTheLowerLeftCorner)

@@ -96,6 +96,7 @@ TEST(StartUp, CallsAndMessagesInOrder)
         "call WinQueryWindow",
         "call WinCalcFrameRect",
         "call PrfQueryProfileData POSITION",
+        "call WinQueryDesktopWorkArea", // no stored position: stand clear of panels
         "call WinSetWindowPos",
         "sent frame WM_SIZE",
         "sent client WM_SIZE",
@@ -112,6 +113,7 @@ TEST(StartUp, CallsAndMessagesInOrder)
         "call WinBeginPaint",
         "call GpiErase",
         "call WinQueryWindowRect",
+        "call GpiQueryTextBox",
         "call GpiSetBackMix",
         "call WinDrawText Sunday, April 04, at 02:30:05pm",
         "call WinEndPaint",

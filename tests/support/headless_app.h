@@ -37,6 +37,9 @@ public:
 
     // Starts every later run at this local wall-clock reading.
     void setWallClock(const DATETIME& start) { wallClock_ = start; }
+    // Every later run's desktop announces this work area (device pixels,
+    // top-down); nullopt: no panels.
+    void setWorkArea(std::optional<pm::DeviceRect> area) { workArea_ = area; }
     // Records every platform call and delivered message of the next runs.
     void trace(bool on) { tracing_ = on; }
     const std::vector<pm::TraceRecord>& traceRecords() const { return trace_; }
@@ -69,6 +72,7 @@ private:
     std::string profile_;
     pm::DeviceSize screen_;
     std::optional<DATETIME> wallClock_;
+    std::optional<pm::DeviceRect> workArea_;
     bool tracing_ = false;
     std::vector<pm::TraceRecord> trace_;
     std::vector<pm::Millis> traceTimes_;

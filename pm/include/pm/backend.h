@@ -93,6 +93,9 @@ public:
     virtual ~Backend() = default;
 
     virtual DeviceSize screenSize() const = 0;
+    // The part of the screen that the desktop's panels and docks leave to
+    // windows; the whole screen when the desktop announces none.
+    virtual DeviceRect workArea() const { return { 0, 0, screenSize().width, screenSize().height }; }
     // Dots per inch for text; 96 when the desktop says nothing.
     virtual double dpi() const = 0;
 

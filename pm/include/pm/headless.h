@@ -32,6 +32,7 @@ public:
 
     // ---- Backend
     DeviceSize screenSize() const override { return screen_; }
+    DeviceRect workArea() const override { return workArea_.value_or(DeviceRect { 0, 0, screen_.width, screen_.height }); }
     double dpi() const override { return dpi_; }
     SurfaceId createSurface(const SurfaceSpec& spec) override;
     void destroySurface(SurfaceId id) override;
@@ -73,6 +74,10 @@ public:
     // The wall clock's reading at virtual time 0 (local time, as the system
     // clock would give it).
     void setWallClock(const DATETIME& start) { wallStart_ = start; }
+    // What the desktop announces as left to windows by its panels, as any
+    // rectangle a desktop might send (in device pixels, top-down); nullopt:
+    // no panels, the whole screen.
+    void setWorkArea(std::optional<DeviceRect> area) { workArea_ = area; }
 
     void movePointer(DevicePoint screenPoint);
     // Press and release at a screen point, into the topmost surface under it.
@@ -110,6 +115,7 @@ private:
     Millis now_ = 0;
     Millis budget_ = 0;
     DATETIME wallStart_ {};
+    std::optional<DeviceRect> workArea_;
     DevicePoint pointer_ {};
     std::map<SurfaceId, SurfaceState> surfaces_;
     std::vector<SurfaceId> stacking_;

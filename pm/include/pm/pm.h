@@ -57,6 +57,7 @@ struct RECTL {
     LONG xRight;
     LONG yTop;
 };
+using PRECTL = RECTL*;
 
 struct QMSG {
     HWND hwnd;
@@ -437,6 +438,9 @@ HWND WinQueryActiveWindow(HWND desktop);
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL includeChildren);
 BOOL WinUpdateWindow(HWND hwnd);
 BOOL WinQueryPointerPos(HWND desktop, POINTL* point);
+// The part of the desktop that its panels leave to windows, in desktop
+// coordinates; the whole screen when the desktop announces nothing usable.
+BOOL WinQueryDesktopWorkArea(HWND desktop, PRECTL rect);
 ULONG WinQueryWindowULong(HWND hwnd, LONG index);
 BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG value);
 inline constexpr LONG QWL_USER = 0;

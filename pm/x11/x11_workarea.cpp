@@ -1,0 +1,83 @@
+// Reading the work area off the root window; see x11_workarea.h.
+#include "x11_workarea.h"
+
+#include <X11/Xatom.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "x11_display.h"
+
+namespace pm::x11 {
+namespace {
+
+// Enough for any desktop count a pager offers; a longer list is cut here and
+// its first desktop still counts.
+constexpr long kMaxWorkAreaValues = 4 * 256;
+
+struct XFree32 {
+    void operator()(unsigned char* p) const { XFree(p); }
+};
+
+// A CARDINAL list of the root window; format 32 arrives as longs whatever the
+// size of long, of which the low 32 bits are the value.
+std::optional<std::vector<std::uint32_t>> rootCardinals(const Connection& c, const char* name, long maxValues)
+{
+    if (!c.alive())
+        return std::nullopt;
+    const Atom property = XInternAtom(c.display(), name, True);
+    if (property == None)
+        return std::nullopt;
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* raw = nullptr;
+    const int status = XGetWindowProperty(c.display(), c.root(), property, 0, maxValues, False, XA_CARDINAL,
+        &actualType, &format, &count, &after, &raw);
+    std::unique_ptr<unsigned char, XFree32> data(raw);
+    if (status != Success || actualType != XA_CARDINAL || format != 32 || !data)
+        return std::nullopt;
+    std::vector<std::uint32_t> values(count);
+    for (unsigned long i = 0; i < count; ++i) {
+        long value = 0;
+        std::memcpy(&value, data.get() + i * sizeof(long), sizeof value);
+        values[i] = static_cast<std::uint32_t>(value);
+    }
+    return values;
+}
+
+} // namespace
+
+std::optional<DeviceRect> WorkAreaFromProperties(std::span<const std::uint32_t> workArea,
+    std::optional<std::uint32_t> currentDesktop)
+{
+    const std::size_t desktops = workArea.size() / 4;
+    if (desktops == 0 || workArea.size() % 4 != 0)
+        return std::nullopt;
+    const std::size_t desktop = currentDesktop && *currentDesktop < desktops ? *currentDesktop : 0;
+    const auto area = workArea.subspan(desktop * 4, 4);
+    for (const std::uint32_t v : area)
+        if (v > static_cast<std::uint32_t>(INT_MAX))
+            return std::nullopt;
+    const DeviceRect rect { static_cast<int>(area[0]), static_cast<int>(area[1]), static_cast<int>(area[2]),
+        static_cast<int>(area[3]) };
+    if (rect.empty())
+        return std::nullopt;
+    return rect;
+}
+
+std::optional<DeviceRect> QueryWorkArea(const Connection& connection)
+{
+    const auto workArea = rootCardinals(connection, "_NET_WORKAREA", kMaxWorkAreaValues);
+    if (!workArea)
+        return std::nullopt;
+    std::optional<std::uint32_t> current;
+    if (const auto values = rootCardinals(connection, "_NET_CURRENT_DESKTOP", 1); values && values->size() == 1)
+        current = values->front();
+    return WorkAreaFromProperties(*workArea, current);
+}
+
+} // namespace pm::x11
