@@ -1,0 +1,155 @@
+// The first start on a desktop with panels: the clock stands in the corner
+// of what the panels leave free, and stays there from start to start.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app.h"
+#include "clock/clockwnd.h"
+#include "settings/settings.h"
+#include "support/headless_app.h"
+
+namespace zorvik_test {
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+// A 40-pel panel along the bottom of the screen, as the desktop announces it.
+constexpr pm::DeviceRect kBottomPanel { 0, 0, kWidth, kHeight - 40 };
+
+// Points as pairs, which the checks compare and print.
+using Point = std::pair<LONG, LONG>;
+Point P(const POINTL& p) { return { p.x, p.y }; }
+
+struct Placement {
+    Point frame {};  // lower-left corner, desktop coordinates
+    Point client {}; // the same of the client
+};
+
+Placement Where(const HeadlessApp& app)
+{
+    Placement p;
+    const auto r = app.frameRect();
+    p.frame = { r.x, kHeight - r.y - r.height };
+    POINTL client {};
+    WinMapWindowPoints(AppContext.hwndClient, HWND_DESKTOP, &client, 1);
+    p.client = P(client);
+    return p;
+}
+
+std::optional<Point> StoredPosition(const HeadlessApp& app)
+{
+    const auto bytes = app.stored("POSITION");
+    if (!bytes || bytes->size() != 8)
+        return std::nullopt;
+    POINTL p;
+    std::memcpy(&p, bytes->data(), 8);
+    return P(p);
+}
+
+
+struct AreaCase {
+    const char* name;
+    std::optional<pm::DeviceRect> workArea;
+    ULONG border;
+    Point clientCorner; // where a first start puts the client's lower-left corner
+};
+
+void PrintTo(const AreaCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstStart : public ::testing::TestWithParam<AreaCase> { };
+
+TEST_P(FirstStart, ClientStandsInTheWorkAreasCornerAndTheSavedPositionKeepsItThere)
+{
+    const AreaCase c = GetParam();
+    HeadlessApp app;
+    app.setWorkArea(c.workArea);
+    app.store("PUTINBORDER", &c.border, 4);
+    const LONG b = c.border ? 1 : 0;
+
+    Placement first, refitted;
+    ASSERT_EQ(app.run({ Wait(10),
+                  [&](HeadlessBackend& d) {
+                      first = Where(app);
+                      // Refits with no stored position do not drift.
+                      resizePending = TRUE;
+                      d.advance(1000);
+                  },
+                  [&](HeadlessBackend& d) {
+                      resizePending = TRUE;
+                      d.advance(1000);
+                  },
+                  [&](HeadlessBackend&) { refitted = Where(app); } }),
+        0);
+    EXPECT_EQ(first.client, c.clientCorner);
+    EXPECT_EQ(first.frame, (Point { c.clientCorner.first - b, c.clientCorner.second - b }));
+    EXPECT_EQ(refitted.frame, first.frame);
+    ASSERT_TRUE(StoredPosition(app));
+    EXPECT_EQ(*StoredPosition(app), c.clientCorner);
+
+    // The next start, a new process: the stored position puts the frame's
+    // corner there, inside the work area.
+    ResetProgramState();
+    Placement second;
+    ASSERT_EQ(app.run({ Wait(10), [&](HeadlessBackend&) { second = Where(app); } }), 0);
+    EXPECT_EQ(second.frame, c.clientCorner);
+    if (!c.border) {
+        EXPECT_EQ(second.frame, first.frame);
+    }
+    EXPECT_EQ(*StoredPosition(app), c.clientCorner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, FirstStart,
+    ::testing::Values(AreaCase { "BottomPanel", kBottomPanel, 0, { 0, 40 } },
+        AreaCase { "BottomPanelWithBorder", kBottomPanel, 1, { 0, 40 } },
+        AreaCase { "LeftAndBottomPanels", pm::DeviceRect { 60, 0, kWidth - 60, kHeight - 40 }, 0, { 60, 40 } },
+        AreaCase { "TopPanelOnly", pm::DeviceRect { 0, 30, kWidth, kHeight - 30 }, 0, { 0, 0 } },
+        AreaCase { "NoPanels", std::nullopt, 0, { 0, 0 } },
+        AreaCase { "NoPanelsWithBorder", std::nullopt, 1, { 0, 0 } },
+        // What a desktop may announce that is no place to stand.
+        AreaCase { "EmptyArea", pm::DeviceRect { 0, 0, 0, 0 }, 0, { 0, 0 } },
+        AreaCase { "NegativeSize", pm::DeviceRect { 10, 10, -100, 500 }, 0, { 0, 0 } },
+        AreaCase { "OffTheScreen", pm::DeviceRect { 2000, 0, 300, 300 }, 0, { 0, 0 } },
+        AreaCase { "OverhangingIsCutToTheScreen", pm::DeviceRect { -50, -20, 5000, kHeight - 20 }, 0, { 0, 40 } },
+        AreaCase { "HugeNumbers", pm::DeviceRect { 2147483000, 2147483000, 2147483000, 2147483000 }, 0, { 0, 0 } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StoredPosition, KeepsMeaningTheScreensCornerAsOrigin)
+{
+    HeadlessApp app;
+    app.setWorkArea(kBottomPanel);
+    const POINTL origin { 0, 0 };
+    app.store("POSITION", &origin, 8);
+    Placement at;
+    ASSERT_EQ(app.run({ Wait(10), [&](HeadlessBackend&) { at = Where(app); } }), 0);
+    EXPECT_EQ(at.frame, P(origin)); // under the panel, where the user put it
+    EXPECT_EQ(*StoredPosition(app), P(origin));
+}
+
+// The drag's boundary stays the whole screen: the user may still put the
+// clock over the panel.
+TEST(StoredPosition, TheDragStillReachesTheScreensBottom)
+{
+    HeadlessApp app;
+    app.setWorkArea(kBottomPanel);
+    pm::DevicePoint grip {};
+    ASSERT_EQ(app.run({ Wait(10),
+                  [&](HeadlessBackend& d) {
+                      const auto r = app.frameRect();
+                      grip = { r.x + 5, r.y + r.height / 2 };
+                      d.pressButton(2, grip);
+                  },
+                  [&](HeadlessBackend& d) { d.movePointer({ grip.x, grip.y + 200 }); },
+                  [&](HeadlessBackend& d) { d.releaseButton(2, { grip.x, grip.y + 200 }); },
+                  [&](HeadlessBackend& d) { d.poke(); } }),
+        0);
+    ASSERT_TRUE(StoredPosition(app));
+    EXPECT_EQ(*StoredPosition(app), (Point { 0, 0 }));
+}
+
+} // namespace
+} // namespace zorvik_test
