@@ -143,9 +143,9 @@ LONG DrawTimeText(HWND hwnd, HPS hps)
     if (width > fittedTextWidth) {
         // A longer name than the frame was made for: grow where the frame
         // stands. The frame never shrinks on its own, so the clock does not
-        // jump about as the names change. The new size throws this
-        // presentation space's pels away and repaints the whole window,
-        // and that paint draws the text.
+        // jump about as the names change. The new size gives the window new
+        // pels, which this presentation space no longer draws on, and a
+        // paint of all of them: that paint draws the text.
         RECTL fit = { 0, 0, 0, 0 };
         const HWND frame = WinQueryWindow(hwnd, QW_PARENT);
         FitFrameToTextBox(frame, textBox, &fit);
