@@ -163,7 +163,8 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 // ------------------------------------------------------------------ button
 struct ButtonState {
-    bool pressed = false; // the mouse holds it down
+    bool pressed = false; // the mouse or the space bar holds it down
+    bool spaceDown = false; // the space bar went down on this button
     bool checked = false;
 };
 
@@ -260,6 +261,11 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         PaintButton(*w, Buttons()[hwnd]);
         return nullptr;
     case WM_SETFOCUS:
+        // The focus leaving takes a held space bar's press with it.
+        if (auto& state = Buttons()[hwnd]; !SHORT1FROMMP(mp2) && state.spaceDown) {
+            state.spaceDown = false;
+            state.pressed = false;
+        }
         WinInvalidateRect(hwnd, nullptr, FALSE);
         return nullptr;
     case WM_BUTTON1DOWN:
@@ -285,11 +291,27 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_CHAR: {
         const USHORT flags = SHORT1FROMMP(mp1);
         const USHORT vk = (flags & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : 0;
-        if (!(flags & KC_KEYUP) && (vk == VK_SPACE || (!vk && SHORT1FROMMP(mp2) == ' '))) {
-            Click(*w);
-            return reinterpret_cast<MRESULT>(TRUE);
+        if (vk != VK_SPACE && (vk || SHORT1FROMMP(mp2) != ' '))
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        // As in PM, the button goes down with the space bar and clicks when
+        // it comes up: one click for each press that this button saw. The
+        // keyboard's repeats change nothing, and the release of a press that
+        // went to another window (the dialog that this one replaced) clicks
+        // nothing.
+        auto& state = Buttons()[hwnd];
+        if (flags & KC_KEYUP) {
+            if (state.spaceDown) {
+                state.spaceDown = false;
+                state.pressed = false;
+                WinInvalidateRect(hwnd, nullptr, FALSE);
+                Click(*w);
+            }
+        } else if (!(flags & KC_PREVDOWN) && !state.spaceDown && !state.pressed) {
+            state.spaceDown = true;
+            state.pressed = true;
+            WinInvalidateRect(hwnd, nullptr, FALSE);
         }
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        return reinterpret_cast<MRESULT>(TRUE);
     }
     case BM_CLICK:
         Click(*w);

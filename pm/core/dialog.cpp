@@ -300,12 +300,20 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (flags & KC_KEYUP)
             return nullptr;
         const USHORT vk = (flags & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : 0;
+        // A held key presses once. Its repeats may come to another dialog
+        // than its press did (the press ended one dialog and opened the
+        // next), and they press nothing there either.
+        const bool repeat = (flags & KC_PREVDOWN) != 0;
         switch (vk) {
         case VK_ESC:
+            if (repeat)
+                return reinterpret_cast<MRESULT>(TRUE);
             WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
             return reinterpret_cast<MRESULT>(TRUE);
         case VK_ENTER:
         case VK_NEWLINE: {
+            if (repeat)
+                return reinterpret_cast<MRESULT>(TRUE);
             // A focused push button, else the default one.
             Window* target = nullptr;
             if (Window* f = s.find(s.focus); f && f->parent == hwndDlg && pm::IsPushButton(*f))
@@ -336,6 +344,8 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
         }
         if (flags & KC_CHAR) {
             if (Window* c = pm::MnemonicControl(*dialog, SHORT1FROMMP(mp2))) {
+                if (repeat)
+                    return reinterpret_cast<MRESULT>(TRUE);
                 if (c->style & WS_TABSTOP)
                     WinSetFocus(HWND_DESKTOP, c->hwnd);
                 WinSendMsg(c->hwnd, BM_CLICK, nullptr, nullptr);

@@ -97,8 +97,29 @@ HPS createPs(Window& w, const RECTL& clip)
     ps->topHeight = top->cy;
     ps->clip = clip;
     ps->cr.reset(cairo_create(top->top->pixels.get()));
-    cairo_rectangle(ps->cr.get(), origin.x + clip.xLeft, top->cy - (origin.y + clip.yTop), clip.xRight - clip.xLeft,
-        clip.yTop - clip.yBottom);
+    // Device pels of the top-level image, rows top-down.
+    auto device = [&](const RECTL& r) {
+        return cairo_rectangle_int_t { origin.x + r.xLeft, top->cy - (origin.y + r.yTop), r.xRight - r.xLeft,
+            r.yTop - r.yBottom };
+    };
+    const cairo_rectangle_int_t whole = device(clip);
+    cairo_region_t* area = cairo_region_create_rectangle(&whole);
+    // Only a window that clips its children leaves them alone; any other
+    // paints over them and they paint again after it.
+    if (w.style & WS_CLIPCHILDREN) {
+        auto& s = Session::get();
+        for (HWND h : w.children)
+            if (const Window* c = s.find(h); c && (c->style & WS_VISIBLE)) {
+                const cairo_rectangle_int_t child = device(RECTL { c->x, c->y, c->x + c->cx, c->y + c->cy });
+                cairo_region_subtract_rectangle(area, &child);
+            }
+    }
+    for (int i = 0, n = cairo_region_num_rectangles(area); i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(area, i, &r);
+        cairo_rectangle(ps->cr.get(), r.x, r.y, r.width, r.height);
+    }
+    cairo_region_destroy(area);
     cairo_clip(ps->cr.get());
     const HPS h = nextPs++;
     spaces().emplace(h, std::move(ps));

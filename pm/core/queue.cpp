@@ -127,6 +127,8 @@ void keyEvent(const Event& e)
     USHORT flags = e.modifiers;
     if (e.keyUp)
         flags |= KC_KEYUP;
+    else if (e.repeat)
+        flags |= KC_PREVDOWN;
     const std::u32string chars = DecodeUtf8(e.text);
     if (chars.empty()) {
         if (e.virtualKey == 0)

@@ -203,7 +203,9 @@ void Invalidate(Window& w, const RECTL* rect, bool children)
             w.invalid = r;
         }
     }
-    if (!children)
+    // A window that does not clip its children paints over them: they must
+    // paint again after it, whatever the caller asked for (PM's rule).
+    if (!children && (w.style & WS_CLIPCHILDREN))
         return;
     auto& s = Session::get();
     for (HWND child : w.children) {

@@ -231,7 +231,7 @@ void HeadlessBackend::click(int button, DevicePoint p)
     releaseButton(button, p);
 }
 
-void HeadlessBackend::key(USHORT virtualKey, std::string text, USHORT modifiers)
+void HeadlessBackend::keyEvent(USHORT virtualKey, std::string text, USHORT modifiers, bool up, bool repeat)
 {
     Event e;
     e.kind = EventKind::Key;
@@ -239,11 +239,28 @@ void HeadlessBackend::key(USHORT virtualKey, std::string text, USHORT modifiers)
     e.virtualKey = virtualKey;
     e.text = std::move(text);
     e.modifiers = modifiers;
-    inject(e);
-    e.keyUp = true;
-    e.text.clear();
+    e.keyUp = up;
+    e.repeat = repeat;
     inject(std::move(e));
 }
+
+void HeadlessBackend::key(USHORT virtualKey, std::string text, USHORT modifiers)
+{
+    pressKey(virtualKey, std::move(text), modifiers);
+    releaseKey(virtualKey, modifiers);
+}
+
+void HeadlessBackend::pressKey(USHORT virtualKey, std::string text, USHORT modifiers)
+{
+    keyEvent(virtualKey, std::move(text), modifiers, false, false);
+}
+
+void HeadlessBackend::repeatKey(USHORT virtualKey, std::string text, USHORT modifiers)
+{
+    keyEvent(virtualKey, std::move(text), modifiers, false, true);
+}
+
+void HeadlessBackend::releaseKey(USHORT virtualKey, USHORT modifiers) { keyEvent(virtualKey, {}, modifiers, true, false); }
 
 void HeadlessBackend::typeText(const std::string& utf8)
 {
@@ -277,6 +294,20 @@ void HeadlessBackend::loseGrab()
     e.kind = EventKind::FocusLost;
     e.surface = *grab_;
     grab_.reset();
+    inject(std::move(e));
+}
+
+void HeadlessBackend::damage(SurfaceId id)
+{
+    auto it = surfaces_.find(id);
+    if (it == surfaces_.end())
+        return;
+    auto& s = it->second;
+    std::fill(s.pixels.begin(), s.pixels.end(), kDesktopColor);
+    Event e;
+    e.kind = EventKind::Damaged;
+    e.surface = id;
+    e.damage = DeviceRect { 0, 0, std::max(1, s.spec.rect.width), std::max(1, s.spec.rect.height) };
     inject(std::move(e));
 }
 

@@ -99,6 +99,7 @@ private:
     unsigned long ungrabSerial_ = 0; // nor is our own release
     Time lastTime_ = CurrentTime;
     bool quitReported_ = false;
+    std::map<unsigned, Time> keysDown_; // keycode -> time of its last press
 };
 
 X11Backend::X11Backend(std::unique_ptr<Connection> connection)
@@ -451,16 +452,33 @@ void X11Backend::pointerEvent(
 
 void X11Backend::keyEvent(SurfaceId id, XKeyEvent& key)
 {
+    const bool up = key.type == KeyRelease;
+    // With detectable auto-repeat a held key comes as presses without
+    // releases: a press of a key that is down is a repeat. The mark is not
+    // dropped when a surface loses the focus, since a held key's repeats go
+    // on into the dialog that its press opened. A release missed while
+    // another program had the keyboard shows as a press long after the key's
+    // last one: that is a new press.
+    bool repeat = false;
+    if (up) {
+        keysDown_.erase(key.keycode);
+    } else if (auto [it, fresh] = keysDown_.try_emplace(key.keycode, key.time); !fresh) {
+        unsigned delay = 660;
+        unsigned interval = 40;
+        XkbGetAutoRepeatRate(display(), XkbUseCoreKbd, &delay, &interval);
+        repeat = key.time >= it->second && key.time - it->second <= delay + interval + 250;
+        it->second = key.time;
+    }
     Surface* s = find(id);
     if (!s)
         return;
-    const bool up = key.type == KeyRelease;
     // Text comes with the press only; the release names the key.
     KeyLookup lookup = !up && s->input() ? s->input()->lookup(key) : LookupKey(key);
     Event e;
     e.kind = EventKind::Key;
     e.surface = id;
     e.keyUp = up;
+    e.repeat = repeat;
     e.virtualKey = VirtualKeyFor(lookup.keysym);
     if (!up) {
         e.text = PrintableText(lookup.text);

@@ -434,7 +434,39 @@ def two_clocks_side_by_side(binary):
         check(set(read_profile(s.profile).get("Zorvik", {})) == set(KEY_BYTES), "keys missing after both ended")
 
 
+def held_keys_press_once(binary):
+    """Return held on "Colors..." (the server repeats it) opens the Colours
+    dialog once and does not press its "~Save"; Space held on "~Save" saves
+    once, when it comes up."""
+    def saved_keys():
+        return set(read_profile(s.profile).get("Zorvik", {})) if os.path.exists(s.profile) else set()
+
+    with XSession(window_manager=True) as s:
+        s.start_clock(binary)
+        win = s.wait_clock_window()
+        s.run(["xdotool", "mousemove", str(win.x + win.width // 2), str(win.y + win.height // 2), "click", "1"])
+        wait_for(lambda: s.find_windows("Selection Menu"), 3, "the Selection Menu")
+        time.sleep(0.2)
+        s.run(["xdotool", "keydown", "Return"])
+        time.sleep(1.5)  # well past the server's repeat delay
+        s.run(["xdotool", "keyup", "Return"])
+        wait_for(lambda: s.find_windows("Colors"), 3, "the Colours dialog")
+        time.sleep(0.3)
+        check(s.find_windows("Colors"), "the Colours dialog closed under the held Return")
+        check(not saved_keys(), "\"~Save\" was pressed by the held Return: %s" % sorted(saved_keys()))
+
+        s.run(["xdotool", "keydown", "space"])
+        time.sleep(1.5)
+        check(s.find_windows("Colors") and not saved_keys(), "\"~Save\" pressed before Space came up")
+        s.run(["xdotool", "keyup", "space"])
+        wait_for(lambda: not s.find_windows("Colors"), 3, "the dialog to close on the release")
+        check(saved_keys() == set(KEY_BYTES), "keys after the save: %s" % sorted(saved_keys()))
+        check(s.clock.poll() is None, "the clock ended")
+        check(s.stop_clock("close") == 0, "non-zero exit")
+
+
 CASES = {
+    "held_keys_press_once": held_keys_press_once,
     "two_clocks_side_by_side": two_clocks_side_by_side,
     "server_goes_away": server_goes_away,
     "colours_pick_cancel_and_border": colours_pick_cancel_and_border,

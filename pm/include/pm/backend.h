@@ -84,6 +84,7 @@ struct Event {
     std::string text;         // UTF-8 text typed, if any
     USHORT modifiers = 0;     // KC_SHIFT | KC_CTRL | KC_ALT
     bool keyUp = false;
+    bool repeat = false;      // a press of a key already down: the keyboard's auto-repeat
     DeviceRect damage;
     Millis time = 0;
 };

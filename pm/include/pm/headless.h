@@ -85,10 +85,18 @@ public:
     void releaseButton(int button, DevicePoint screenPoint);
     void click(int button, DevicePoint screenPoint);
     void key(USHORT virtualKey, std::string text = {}, USHORT modifiers = 0);
+    // A key held down: its press, the presses that the keyboard's auto-repeat
+    // adds while it stays down (marked as repeats), and its release.
+    void pressKey(USHORT virtualKey, std::string text = {}, USHORT modifiers = 0);
+    void repeatKey(USHORT virtualKey, std::string text = {}, USHORT modifiers = 0);
+    void releaseKey(USHORT virtualKey, USHORT modifiers = 0);
     void typeText(const std::string& utf8);
     void requestClose(SurfaceId id);
     void quit();
     void loseGrab();
+    // The desktop lost the surface's pixels (a window without backing store
+    // covered it): they are wiped and the program is asked to show them again.
+    void damage(SurfaceId id);
 
     // ---- what a test looks at
     const std::map<SurfaceId, SurfaceState>& surfaces() const { return surfaces_; }
@@ -107,6 +115,7 @@ public:
 
 private:
     void inject(Event e);
+    void keyEvent(USHORT virtualKey, std::string text, USHORT modifiers, bool up, bool repeat);
     void pointerEvent(EventKind kind, int button, DevicePoint p);
     std::optional<SurfaceId> surfaceAt(DevicePoint p) const;
 
