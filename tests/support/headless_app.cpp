@@ -72,6 +72,7 @@ int HeadlessApp::run(std::vector<Step> steps)
     desktop_ = owned.get();
     if (wallClock_)
         desktop_->setWallClock(*wallClock_);
+    desktop_->setFontRendering(fontRendering_);
 
     std::size_t next = 0;
     bool closing = false;

@@ -37,6 +37,8 @@ public:
 
     // Starts every later run at this local wall-clock reading.
     void setWallClock(const DATETIME& start) { wallClock_ = start; }
+    // Gives every later run's desktop these text settings.
+    void setFontRendering(const pm::FontRendering& r) { fontRendering_ = r; }
     // Records every platform call and delivered message of the next runs.
     void trace(bool on) { tracing_ = on; }
     const std::vector<pm::TraceRecord>& traceRecords() const { return trace_; }
@@ -69,6 +71,7 @@ private:
     std::string profile_;
     pm::DeviceSize screen_;
     std::optional<DATETIME> wallClock_;
+    pm::FontRendering fontRendering_;
     bool tracing_ = false;
     std::vector<pm::TraceRecord> trace_;
     std::vector<pm::Millis> traceTimes_;

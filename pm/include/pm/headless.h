@@ -33,6 +33,7 @@ public:
     // ---- Backend
     DeviceSize screenSize() const override { return screen_; }
     double dpi() const override { return dpi_; }
+    FontRendering fontRendering() const override { return fontRendering_; }
     SurfaceId createSurface(const SurfaceSpec& spec) override;
     void destroySurface(SurfaceId id) override;
     void setSurfaceRect(SurfaceId id, DeviceRect rect) override;
@@ -73,6 +74,9 @@ public:
     // The wall clock's reading at virtual time 0 (local time, as the system
     // clock would give it).
     void setWallClock(const DATETIME& start) { wallStart_ = start; }
+    // The desktop's text settings, as X resources would give them; fonts
+    // opened from now on follow them.
+    void setFontRendering(const FontRendering& r) { fontRendering_ = r; }
 
     void movePointer(DevicePoint screenPoint);
     // Press and release at a screen point, into the topmost surface under it.
@@ -107,6 +111,7 @@ private:
 
     DeviceSize screen_;
     double dpi_;
+    FontRendering fontRendering_;
     Millis now_ = 0;
     Millis budget_ = 0;
     DATETIME wallStart_ {};
