@@ -137,15 +137,12 @@ std::optional<bool> patternBool(FcPattern* p, const char* object)
 // Set by a rule: present after FcConfigSubstitute, or changed (or added) by
 // a rule for fonts on the way from the defaulted request to the prepared face.
 template <typename Get>
-auto configured(Get get, FcPattern* configured, FcPattern* defaulted, FcPattern* prepared, const char* object)
-    -> decltype(get(prepared, object))
+auto setByRule(Get get, FcPattern* configured, FcPattern* defaulted, FcPattern* prepared, const char* object)
 {
-    if (auto v = get(configured, object))
-        return get(prepared, object) ? get(prepared, object) : v;
-    auto inPrepared = get(prepared, object);
-    if (inPrepared && inPrepared != get(defaulted, object))
-        return inPrepared;
-    return std::nullopt;
+    const auto inPrepared = get(prepared, object);
+    if (const auto requested = get(configured, object))
+        return inPrepared ? inPrepared : requested;
+    return inPrepared != get(defaulted, object) ? inPrepared : decltype(inPrepared) {};
 }
 
 std::optional<HintStyle> hintStyleOf(std::optional<int> v)
@@ -221,11 +218,11 @@ void replaceBool(FcPattern* p, const char* object, bool value)
 FontRendering ConfiguredRendering(FcPattern* configuredPattern, FcPattern* defaulted, FcPattern* prepared)
 {
     FontRendering r;
-    r.antialias = configured(patternBool, configuredPattern, defaulted, prepared, FC_ANTIALIAS);
-    r.hinting = configured(patternBool, configuredPattern, defaulted, prepared, FC_HINTING);
-    r.hintStyle = hintStyleOf(configured(patternInt, configuredPattern, defaulted, prepared, FC_HINT_STYLE));
-    r.subpixelOrder = subpixelOrderOf(configured(patternInt, configuredPattern, defaulted, prepared, FC_RGBA));
-    r.lcdFilter = lcdFilterOf(configured(patternInt, configuredPattern, defaulted, prepared, FC_LCD_FILTER));
+    r.antialias = setByRule(patternBool, configuredPattern, defaulted, prepared, FC_ANTIALIAS);
+    r.hinting = setByRule(patternBool, configuredPattern, defaulted, prepared, FC_HINTING);
+    r.hintStyle = hintStyleOf(setByRule(patternInt, configuredPattern, defaulted, prepared, FC_HINT_STYLE));
+    r.subpixelOrder = subpixelOrderOf(setByRule(patternInt, configuredPattern, defaulted, prepared, FC_RGBA));
+    r.lcdFilter = lcdFilterOf(setByRule(patternInt, configuredPattern, defaulted, prepared, FC_LCD_FILTER));
     return r;
 }
 
@@ -235,7 +232,8 @@ FontRendering ResolveRendering(const FontRendering& desktop, const FontRendering
     r.antialias = desktop.antialias ? desktop.antialias : config.antialias.value_or(true);
     r.hinting = desktop.hinting ? desktop.hinting : config.hinting.value_or(true);
     r.hintStyle = desktop.hintStyle ? desktop.hintStyle : config.hintStyle.value_or(HintStyle::Slight);
-    r.subpixelOrder = desktop.subpixelOrder ? desktop.subpixelOrder : config.subpixelOrder.value_or(SubpixelOrder::Grey);
+    r.subpixelOrder
+        = desktop.subpixelOrder ? desktop.subpixelOrder : config.subpixelOrder.value_or(SubpixelOrder::Grey);
     r.lcdFilter = desktop.lcdFilter ? desktop.lcdFilter : config.lcdFilter.value_or(LcdFilter::Default);
     return r;
 }

@@ -160,7 +160,8 @@ void Connection::readResources()
     fontRendering_ = ReadXftRendering([db](const char* name, const char* resourceClass) -> std::optional<std::string> {
         char* kind = nullptr;
         XrmValue v {};
-        if (!XrmGetResource(db, name, resourceClass, &kind, &v) || !v.addr || !kind || std::strcmp(kind, "String") != 0)
+        if (!XrmGetResource(db, name, resourceClass, &kind, &v) || !v.addr || !kind
+            || std::strcmp(kind, "String") != 0)
             return std::nullopt;
         return std::string(v.addr, strnlen(v.addr, v.size));
     });
