@@ -19,6 +19,7 @@ void PrepareProgram()
     pm::SetProgramStrings(ProgramStringTable());
     pm::SetProgramDialogs(ProgramDialogTable());
     pm::SetProgramBinaries(ProgramBinaryTable());
+    pm::SetProgramIcon(PTR_APP);
     InitLeadByteRanges();
 }
 

@@ -14,20 +14,31 @@
 #include <langinfo.h>
 
 namespace pm {
+namespace {
+
+struct FontOptionsDeleter {
+    void operator()(cairo_font_options_t* o) const { cairo_font_options_destroy(o); }
+};
+
+} // namespace
 
 struct Font::FontSet {
-    FcPattern* pattern = nullptr; // the request, substituted
-    FcFontSet* sorted = nullptr;  // fallback order
+    FcPattern* configured = nullptr; // the request after the configuration's rules only
+    FcPattern* pattern = nullptr;    // the request, substituted
+    FcFontSet* sorted = nullptr;     // fallback order
     ~FontSet()
     {
         if (sorted)
             FcFontSetDestroy(sorted);
         if (pattern)
             FcPatternDestroy(pattern);
+        if (configured)
+            FcPatternDestroy(configured);
     }
 };
 
 struct Font::Face {
+    std::unique_ptr<cairo_font_options_t, FontOptionsDeleter> options;
     cairo_font_face_t* face = nullptr;
     cairo_scaled_font_t* scaled = nullptr;
     FcCharSet* charset = nullptr; // owned by the font set's pattern
@@ -106,19 +117,189 @@ void AppendUtf8(std::string& out, char32_t cp)
 
 namespace {
 
-cairo_font_options_t* fontOptions()
+// A value of one object that a pattern holds (its first).
+std::optional<int> patternInt(FcPattern* p, const char* object)
 {
-    static cairo_font_options_t* options = [] {
-        auto* o = cairo_font_options_create();
-        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_SLIGHT);
-        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
-        return o;
-    }();
-    return options;
+    int value = 0;
+    if (p && FcPatternGetInteger(p, object, 0, &value) == FcResultMatch)
+        return value;
+    return std::nullopt;
+}
+
+std::optional<bool> patternBool(FcPattern* p, const char* object)
+{
+    FcBool value = FcFalse;
+    if (p && FcPatternGetBool(p, object, 0, &value) == FcResultMatch)
+        return value != FcFalse;
+    return std::nullopt;
+}
+
+// Set by a rule: present after FcConfigSubstitute, or changed (or added) by
+// a rule for fonts on the way from the defaulted request to the prepared face.
+template <typename Get>
+auto setByRule(Get get, FcPattern* configured, FcPattern* defaulted, FcPattern* prepared, const char* object)
+{
+    const auto inPrepared = get(prepared, object);
+    if (const auto requested = get(configured, object))
+        return inPrepared ? inPrepared : requested;
+    return inPrepared != get(defaulted, object) ? inPrepared : decltype(inPrepared) {};
+}
+
+std::optional<HintStyle> hintStyleOf(std::optional<int> v)
+{
+    if (!v)
+        return std::nullopt;
+    switch (*v) {
+    case FC_HINT_NONE:
+        return HintStyle::Off;
+    case FC_HINT_SLIGHT:
+        return HintStyle::Slight;
+    case FC_HINT_MEDIUM:
+        return HintStyle::Medium;
+    case FC_HINT_FULL:
+        return HintStyle::Full;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<SubpixelOrder> subpixelOrderOf(std::optional<int> v)
+{
+    if (!v)
+        return std::nullopt;
+    switch (*v) {
+    case FC_RGBA_NONE:
+        return SubpixelOrder::Grey;
+    case FC_RGBA_RGB:
+        return SubpixelOrder::Rgb;
+    case FC_RGBA_BGR:
+        return SubpixelOrder::Bgr;
+    case FC_RGBA_VRGB:
+        return SubpixelOrder::Vrgb;
+    case FC_RGBA_VBGR:
+        return SubpixelOrder::Vbgr;
+    default:
+        return std::nullopt; // FC_RGBA_UNKNOWN: nobody knows, so nobody said
+    }
+}
+
+std::optional<LcdFilter> lcdFilterOf(std::optional<int> v)
+{
+    if (!v)
+        return std::nullopt;
+    switch (*v) {
+    case FC_LCD_NONE:
+        return LcdFilter::Off;
+    case FC_LCD_DEFAULT:
+        return LcdFilter::Default;
+    case FC_LCD_LIGHT:
+        return LcdFilter::Light;
+    case FC_LCD_LEGACY:
+        return LcdFilter::Legacy;
+    default:
+        return std::nullopt;
+    }
+}
+
+void replaceInt(FcPattern* p, const char* object, int value)
+{
+    FcPatternDel(p, object);
+    FcPatternAddInteger(p, object, value);
+}
+
+void replaceBool(FcPattern* p, const char* object, bool value)
+{
+    FcPatternDel(p, object);
+    FcPatternAddBool(p, object, value ? FcTrue : FcFalse);
 }
 
 } // namespace
+
+FontRendering ConfiguredRendering(FcPattern* configuredPattern, FcPattern* defaulted, FcPattern* prepared)
+{
+    FontRendering r;
+    r.antialias = setByRule(patternBool, configuredPattern, defaulted, prepared, FC_ANTIALIAS);
+    r.hinting = setByRule(patternBool, configuredPattern, defaulted, prepared, FC_HINTING);
+    r.hintStyle = hintStyleOf(setByRule(patternInt, configuredPattern, defaulted, prepared, FC_HINT_STYLE));
+    r.subpixelOrder = subpixelOrderOf(setByRule(patternInt, configuredPattern, defaulted, prepared, FC_RGBA));
+    r.lcdFilter = lcdFilterOf(setByRule(patternInt, configuredPattern, defaulted, prepared, FC_LCD_FILTER));
+    return r;
+}
+
+FontRendering ResolveRendering(const FontRendering& desktop, const FontRendering& config)
+{
+    FontRendering r;
+    r.antialias = desktop.antialias ? desktop.antialias : config.antialias.value_or(true);
+    r.hinting = desktop.hinting ? desktop.hinting : config.hinting.value_or(true);
+    r.hintStyle = desktop.hintStyle ? desktop.hintStyle : config.hintStyle.value_or(HintStyle::Slight);
+    r.subpixelOrder
+        = desktop.subpixelOrder ? desktop.subpixelOrder : config.subpixelOrder.value_or(SubpixelOrder::Grey);
+    r.lcdFilter = desktop.lcdFilter ? desktop.lcdFilter : config.lcdFilter.value_or(LcdFilter::Default);
+    return r;
+}
+
+void ApplyRendering(cairo_font_options_t* o, const FontRendering& r)
+{
+    const SubpixelOrder order = r.subpixelOrder.value_or(SubpixelOrder::Grey);
+    if (!r.antialias.value_or(true))
+        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_NONE);
+    else if (order == SubpixelOrder::Grey)
+        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+    else
+        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_SUBPIXEL);
+    switch (order) {
+    case SubpixelOrder::Grey:
+        cairo_font_options_set_subpixel_order(o, CAIRO_SUBPIXEL_ORDER_DEFAULT);
+        break;
+    case SubpixelOrder::Rgb:
+        cairo_font_options_set_subpixel_order(o, CAIRO_SUBPIXEL_ORDER_RGB);
+        break;
+    case SubpixelOrder::Bgr:
+        cairo_font_options_set_subpixel_order(o, CAIRO_SUBPIXEL_ORDER_BGR);
+        break;
+    case SubpixelOrder::Vrgb:
+        cairo_font_options_set_subpixel_order(o, CAIRO_SUBPIXEL_ORDER_VRGB);
+        break;
+    case SubpixelOrder::Vbgr:
+        cairo_font_options_set_subpixel_order(o, CAIRO_SUBPIXEL_ORDER_VBGR);
+        break;
+    }
+    cairo_hint_style_t style = CAIRO_HINT_STYLE_SLIGHT;
+    if (!r.hinting.value_or(true))
+        style = CAIRO_HINT_STYLE_NONE;
+    else
+        switch (r.hintStyle.value_or(HintStyle::Slight)) {
+        case HintStyle::Off:
+            style = CAIRO_HINT_STYLE_NONE;
+            break;
+        case HintStyle::Slight:
+            style = CAIRO_HINT_STYLE_SLIGHT;
+            break;
+        case HintStyle::Medium:
+            style = CAIRO_HINT_STYLE_MEDIUM;
+            break;
+        case HintStyle::Full:
+            style = CAIRO_HINT_STYLE_FULL;
+            break;
+        }
+    cairo_font_options_set_hint_style(o, style);
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
+}
+
+void ApplyRendering(FcPattern* p, const FontRendering& r)
+{
+    // Cairo merges what the pattern says with the options, and some of the
+    // pattern's values (no antialiasing, no hinting) win whatever the options
+    // say; a pattern that says exactly what was resolved leaves no doubt.
+    replaceBool(p, FC_ANTIALIAS, r.antialias.value_or(true));
+    replaceBool(p, FC_HINTING, r.hinting.value_or(true));
+    static constexpr int styles[] = { FC_HINT_NONE, FC_HINT_SLIGHT, FC_HINT_MEDIUM, FC_HINT_FULL };
+    replaceInt(p, FC_HINT_STYLE, styles[static_cast<int>(r.hintStyle.value_or(HintStyle::Slight))]);
+    static constexpr int orders[] = { FC_RGBA_NONE, FC_RGBA_RGB, FC_RGBA_BGR, FC_RGBA_VRGB, FC_RGBA_VBGR };
+    replaceInt(p, FC_RGBA, orders[static_cast<int>(r.subpixelOrder.value_or(SubpixelOrder::Grey))]);
+    static constexpr int filters[] = { FC_LCD_NONE, FC_LCD_DEFAULT, FC_LCD_LIGHT, FC_LCD_LEGACY };
+    replaceInt(p, FC_LCD_FILTER, filters[static_cast<int>(r.lcdFilter.value_or(LcdFilter::Default))]);
+}
 
 std::u32string DecodeText(std::string_view text)
 {
@@ -168,16 +349,20 @@ std::vector<size_t> Font::characterStarts(std::string_view text)
     return starts;
 }
 
-std::shared_ptr<Font> Font::open(const std::string& family, double pixelSize)
+std::shared_ptr<Font> Font::open(const std::string& family, double pixelSize, const FontRendering& desktop)
 {
     static const bool initialised = FcInit();
     (void)initialised;
     std::shared_ptr<Font> font(new Font());
     font->pixelSize_ = pixelSize;
+    font->desktop_ = desktop;
     font->set_ = std::make_unique<FontSet>();
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (!pattern)
+        pattern = FcPatternCreate();
     FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelSize);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    font->set_->configured = FcPatternDuplicate(pattern);
     FcDefaultSubstitute(pattern);
     font->set_->pattern = pattern;
     FcResult result = FcResultNoMatch;
@@ -205,7 +390,12 @@ Font::Face* Font::face(int index)
     if (!faces_[static_cast<size_t>(index)]) {
         auto f = std::make_unique<Face>();
         FcPattern* prepared = FcFontRenderPrepare(nullptr, set_->pattern, set_->sorted->fonts[index]);
+        f->options.reset(cairo_font_options_create());
         if (prepared) {
+            const FontRendering rendering
+                = ResolveRendering(desktop_, ConfiguredRendering(set_->configured, set_->pattern, prepared));
+            ApplyRendering(f->options.get(), rendering);
+            ApplyRendering(prepared, rendering);
             f->face = cairo_ft_font_face_create_for_pattern(prepared);
             FcPatternGetCharSet(set_->sorted->fonts[index], FC_CHARSET, 0, &f->charset);
             FcPatternDestroy(prepared);
@@ -215,7 +405,7 @@ Font::Face* Font::face(int index)
             cairo_matrix_t identity {};
             cairo_matrix_init_scale(&size, pixelSize_, pixelSize_);
             cairo_matrix_init_identity(&identity);
-            f->scaled = cairo_scaled_font_create(f->face, &size, &identity, fontOptions());
+            f->scaled = cairo_scaled_font_create(f->face, &size, &identity, f->options.get());
             if (cairo_scaled_font_status(f->scaled) != CAIRO_STATUS_SUCCESS) {
                 cairo_scaled_font_destroy(f->scaled);
                 f->scaled = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <memory>
 #include <optional>
@@ -12,12 +13,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pm/backend.h"
+
 namespace pm {
 
 class Font {
 public:
-    // family as fontconfig understands it ("sans", "Helvetica"); pixel size.
-    static std::shared_ptr<Font> open(const std::string& family, double pixelSize);
+    // family as fontconfig understands it ("sans", "Helvetica"); pixel size;
+    // the desktop's text settings, which win over fontconfig's.
+    static std::shared_ptr<Font> open(const std::string& family, double pixelSize, const FontRendering& desktop = {});
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
@@ -52,10 +56,27 @@ private:
     std::vector<cairo_glyph_t> run_; // reused by every drawing
     struct FontSet;
     std::unique_ptr<FontSet> set_;
+    FontRendering desktop_;
     double pixelSize_ = 0;
     int ascent_ = 0;
     int descent_ = 0;
 };
+
+// ---- how glyphs are rasterised
+// What fontconfig's configuration itself says for a face: a field is set only
+// where a rule set it, not where FcDefaultSubstitute filled in. `configured`
+// is the request after FcConfigSubstitute, `defaulted` the same after
+// FcDefaultSubstitute, `prepared` the face's FcFontRenderPrepare result (which
+// carries the rules aimed at fonts).
+FontRendering ConfiguredRendering(FcPattern* configured, FcPattern* defaulted, FcPattern* prepared);
+// Every field set: the desktop's where it has one, else fontconfig's, else
+// ours (grey antialiasing, slight hinting).
+FontRendering ResolveRendering(const FontRendering& desktop, const FontRendering& configured);
+// Cairo's options for a resolved rendering (hint metrics always on).
+void ApplyRendering(cairo_font_options_t* options, const FontRendering& resolved);
+// The same in a prepared pattern, which cairo's FreeType backend reads too
+// (the LCD filter only from there).
+void ApplyRendering(FcPattern* prepared, const FontRendering& resolved);
 
 // Decodes text in the locale's encoding; bytes that do not decode give U+FFFD.
 std::u32string DecodeText(std::string_view text);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <tuple>
 
 #include "font.h"
 #include "session.h"
@@ -319,10 +320,11 @@ std::shared_ptr<Font> FontNamed(const std::string& nameSize)
     const double dpi = Session::get().backend().dpi();
     const double pixels = std::max(1.0, std::round(points * dpi / 72.0));
     const std::string family = fontFamilyFor(face);
-    static std::map<std::pair<std::string, double>, std::shared_ptr<Font>> cache;
-    auto& slot = cache[{ family, pixels }];
+    const FontRendering rendering = Session::get().backend().fontRendering();
+    static std::map<std::tuple<std::string, double, FontRendering>, std::shared_ptr<Font>> cache;
+    auto& slot = cache[{ family, pixels, rendering }];
     if (!slot)
-        slot = Font::open(family, pixels);
+        slot = Font::open(family, pixels, rendering);
     return slot;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "font.h"
+#include "identity.h"
 #include "session.h"
 #include "trace.h"
 
@@ -167,12 +168,9 @@ void ShowTopLevel(Window& w, bool show)
             spec.rect.height = std::max(1, spec.rect.height);
             spec.title = w.text;
             spec.role = w.owner != NULLHANDLE ? SurfaceRole::Dialog : SurfaceRole::Frame;
-            if (Window* owner = Session::get().find(w.owner)) {
-                Window* ownerTop = nullptr;
-                WindowOriginInTopLevel(*owner, &ownerTop);
-                if (ownerTop && ownerTop->top)
-                    spec.transientFor = ownerTop->top->native;
-            }
+            if (const Window* frame = ApplicationFrameOf(w); frame && frame->top)
+                spec.transientFor = frame->top->native;
+            spec.icon = ProgramIcon();
             w.top->native = backend.createSurface(spec);
         }
         if (!w.top->shown) {

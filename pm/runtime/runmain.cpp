@@ -15,6 +15,8 @@ int RunMain(MainFunction main, int argc, char** argv, char** envp, void (*prepar
 {
     // Text is in the locale's encoding; everything else stays "C".
     std::setlocale(LC_CTYPE, "");
+    // The desktop tells a session manager how to start us again.
+    SetCommandLine(argc, argv);
     SetNativeBackendFactory(&x11::OpenBackend);
     if (!OpenDesktop()) {
         const char* display = std::getenv("DISPLAY");

@@ -18,8 +18,11 @@
 #include <map>
 #include <thread>
 
+#include "pm/runtime.h"
+
 #include "x11_display.h"
 #include "x11_events.h"
+#include "x11_identity.h"
 #include "x11_image.h"
 #include "x11_input.h"
 #include "x11_keys.h"
@@ -51,6 +54,7 @@ public:
     DeviceSize screenSize() const override { return { connection_->width(), connection_->height() }; }
     double dpi() const override { return connection_->dpi(); }
     DeviceRect workArea() const override { return QueryWorkArea(*connection_).value_or(Backend::workArea()); }
+    FontRendering fontRendering() const override { return connection_->fontRendering(); }
     SurfaceId createSurface(const SurfaceSpec& spec) override;
     void destroySurface(SurfaceId id) override;
     void setSurfaceRect(SurfaceId id, DeviceRect rect) override;
@@ -91,6 +95,8 @@ private:
     OwnedColormap ownColormap_; // only for a visual other than the screen's
     Colormap colormap_ = None;
     std::unique_ptr<InputMethod> inputMethod_;
+    ClientLeader leader_;
+    std::unique_ptr<IconPixmaps> icon_; // made for the first surface that brings one
     std::map<SurfaceId, std::unique_ptr<Surface>> surfaces_;
     EventQueue queue_;
     SurfaceId nextId_ = 1;
@@ -105,6 +111,7 @@ private:
 X11Backend::X11Backend(std::unique_ptr<Connection> connection)
     : connection_(std::move(connection))
     , format_(PixelFormat::choose(*connection_))
+    , leader_(*connection_, CommandLine())
 {
     Display* d = display();
     if (format_.isDefault) {
@@ -138,6 +145,8 @@ Surface* X11Backend::find(SurfaceId id) const
 
 SurfaceId X11Backend::idOf(::Window w) const
 {
+    if (w == None)
+        return 0;
     for (const auto& [id, s] : surfaces_)
         if (s->window() == w)
             return id;
@@ -150,7 +159,17 @@ SurfaceId X11Backend::createSurface(const SurfaceSpec& spec)
     ::Window owner = None;
     if (const Surface* o = find(spec.transientFor))
         owner = o->window();
-    surfaces_.emplace(id, std::make_unique<Surface>(*connection_, format_, colormap_, inputMethod_.get(), spec, owner));
+    if (spec.icon && (!icon_ || icon_->images() != spec.icon.get()))
+        icon_ = std::make_unique<IconPixmaps>(*connection_, spec.icon);
+    ProcessHints process;
+    process.leader = leader_.window();
+    if (icon_ && spec.icon) {
+        process.iconPixmap = icon_->pixmap();
+        process.iconMask = icon_->mask();
+        process.netWmIcon = icon_->netWmIcon();
+    }
+    surfaces_.emplace(
+        id, std::make_unique<Surface>(*connection_, format_, colormap_, inputMethod_.get(), spec, owner, process));
     return id;
 }
 
@@ -183,7 +202,7 @@ void X11Backend::showSurface(SurfaceId id, bool visible)
 void X11Backend::raiseSurface(SurfaceId id)
 {
     Surface* s = find(id);
-    if (!s || !alive())
+    if (!s || s->gone() || !alive())
         return;
     XRaiseWindow(display(), s->window());
     if (s->managed() && s->shown())
@@ -395,6 +414,21 @@ void X11Backend::translate(XEvent& ev)
         break;
     case FocusOut:
         focusOut(idOf(ev.xfocus.window), ev.xfocus);
+        break;
+    case DestroyNotify:
+        // Another client (xdotool windowclose, a window manager's kill)
+        // destroyed one of our windows: the desktop wants it closed. Our own
+        // destroyed windows are no longer ours by the time the news comes.
+        if (const SurfaceId id = idOf(ev.xdestroywindow.window)) {
+            find(id)->windowDestroyed();
+            if (grab_ == id)
+                grab_.reset();
+            Event e;
+            e.kind = EventKind::CloseRequest;
+            e.surface = id;
+            e.time = now();
+            queue_.push(std::move(e));
+        }
         break;
     case UnmapNotify:
         // An unmapped window cannot hold a grab.

@@ -10,6 +10,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "x11_xft.h"
+
 namespace pm::x11 {
 namespace {
 
@@ -29,6 +31,8 @@ constexpr std::array<const char*, static_cast<std::size_t>(AtomId::Count)> atomN
     "_NET_ACTIVE_WINDOW",
     "_NET_SUPPORTING_WM_CHECK",
     "_MOTIF_WM_HINTS",
+    "WM_CLIENT_LEADER",
+    "_NET_WM_ICON",
     "CLIPBOARD",
     "TARGETS",
     "INCR",
@@ -153,6 +157,14 @@ void Connection::readResources()
     if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr && type
         && std::strcmp(type, "String") == 0)
         dpi_ = parseDpi(value.addr, value.size);
+    fontRendering_ = ReadXftRendering([db](const char* name, const char* resourceClass) -> std::optional<std::string> {
+        char* kind = nullptr;
+        XrmValue v {};
+        if (!XrmGetResource(db, name, resourceClass, &kind, &v) || !v.addr || !kind
+            || std::strcmp(kind, "String") != 0)
+            return std::nullopt;
+        return std::string(v.addr, strnlen(v.addr, v.size));
+    });
     XrmDestroyDatabase(db);
 }
 

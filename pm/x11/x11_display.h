@@ -12,6 +12,8 @@
 #include <span>
 #include <string_view>
 
+#include "pm/backend.h"
+
 namespace pm::x11 {
 
 enum class AtomId {
@@ -30,6 +32,8 @@ enum class AtomId {
     NetActiveWindow,
     NetSupportingWmCheck,
     MotifWmHints,
+    WmClientLeader,
+    NetWmIcon,
     Clipboard,
     Targets,
     Incr,
@@ -61,6 +65,8 @@ public:
         height_ = height;
     }
     double dpi() const { return dpi_; }
+    // Xft's resources as they were when the connection opened.
+    const FontRendering& fontRendering() const { return fontRendering_; }
 
     // MIT-SHM as far as it is known to work; a failed attach turns it off.
     bool shmUsable() const { return shmUsable_ && alive(); }
@@ -94,6 +100,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     double dpi_ = 96.0;
+    FontRendering fontRendering_;
     std::array<Atom, static_cast<std::size_t>(AtomId::Count)> atoms_ {};
 };
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "x11_identity.h"
 #include "x11_keys.h"
 
 namespace pm::x11 {
@@ -18,14 +19,6 @@ constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
 // The Motif hints' "decorations" field is the one that counts: none of them.
 constexpr long kMotifDecorationsFlag = 2;
 
-std::string hostName()
-{
-    std::array<char, 256> name {};
-    if (gethostname(name.data(), name.size() - 1) != 0)
-        return {};
-    return name.data();
-}
-
 } // namespace
 
 DeviceRect ClampedRect(DeviceRect r)
@@ -36,7 +29,7 @@ DeviceRect ClampedRect(DeviceRect r)
 }
 
 Surface::Surface(Connection& c, const PixelFormat& format, Colormap colormap, const InputMethod* im,
-    const SurfaceSpec& spec, ::Window owner)
+    const SurfaceSpec& spec, ::Window owner, const ProcessHints& process)
     : connection_(c)
     , role_(spec.role)
     , rect_(ClampedRect(spec.rect))
@@ -68,30 +61,48 @@ Surface::Surface(Connection& c, const PixelFormat& format, Colormap colormap, co
         if (input_ && input_->eventMask() != 0)
             XSelectInput(d, window(), kEventMask | input_->eventMask());
     }
-    describeToWindowManager(owner);
+    describeToWindowManager(owner, process);
     setTitle(spec.title);
 }
 
 Surface::~Surface() = default;
 
-void Surface::describeToWindowManager(::Window owner)
+void Surface::windowDestroyed()
+{
+    window_.release();
+    shown_ = false;
+}
+
+void Surface::describeToWindowManager(::Window owner, const ProcessHints& process)
 {
     Display* d = connection_.display();
     const ::Window w = window();
-
-    std::string name = "zorvik";
-    std::string wmClass = "Zorvik";
-    XClassHint classHint { name.data(), wmClass.data() };
-    XSetClassHint(d, w, &classHint);
-
-    const std::array<long, 1> pid { static_cast<long>(getpid()) };
-    connection_.setProperty(w, connection_.atom(AtomId::NetWmPid), XA_CARDINAL, pid);
-    connection_.setProperty(w, XA_WM_CLIENT_MACHINE, XA_STRING, Utf8ToLatin1(hostName()));
+    SetProcessProperties(connection_, w);
 
     XWMHints hints {};
     hints.flags = InputHint | StateHint;
     hints.input = managed() ? True : False;
     hints.initial_state = NormalState;
+    if (managed()) {
+        // The window lists group our windows under the leader and show the
+        // program's icon for each.
+        if (process.leader != None) {
+            hints.flags |= WindowGroupHint;
+            hints.window_group = process.leader;
+            const std::array<long, 1> leader { static_cast<long>(process.leader) };
+            connection_.setProperty(w, connection_.atom(AtomId::WmClientLeader), XA_WINDOW, leader);
+        }
+        if (process.iconPixmap != None) {
+            hints.flags |= IconPixmapHint;
+            hints.icon_pixmap = process.iconPixmap;
+            if (process.iconMask != None) {
+                hints.flags |= IconMaskHint;
+                hints.icon_mask = process.iconMask;
+            }
+        }
+        if (!process.netWmIcon.empty())
+            connection_.setProperty(w, connection_.atom(AtomId::NetWmIcon), XA_CARDINAL, process.netWmIcon);
+    }
     XSetWMHints(d, w, &hints);
 
     const Atom type = role_ == SurfaceRole::Frame ? connection_.atom(AtomId::NetWmWindowTypeNormal)
@@ -135,7 +146,7 @@ void Surface::setSizeHints()
 
 void Surface::setRect(DeviceRect r)
 {
-    if (!connection_.alive())
+    if (!connection_.alive() || gone())
         return;
     rect_ = ClampedRect(r);
     // The hints first: a window manager holds a fixed-size window to the
@@ -148,7 +159,7 @@ void Surface::setRect(DeviceRect r)
 
 void Surface::setTitle(std::string_view title)
 {
-    if (!connection_.alive())
+    if (!connection_.alive() || gone())
         return;
     const std::string utf8 = ValidUtf8(title);
     const std::string latin1 = Utf8ToLatin1(utf8);
@@ -161,7 +172,7 @@ void Surface::setTitle(std::string_view title)
 
 void Surface::show(bool visible)
 {
-    if (!connection_.alive())
+    if (!connection_.alive() || gone())
         return;
     Display* d = connection_.display();
     if (visible) {
@@ -182,7 +193,7 @@ void Surface::show(bool visible)
 
 void Surface::present(const PixelView& pixels, DeviceRect damage)
 {
-    if (connection_.alive())
+    if (connection_.alive() && !gone())
         presenter_.present(window(), gc_.get(), pixels, damage);
 }
 

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,8 @@ public:
     Owned& operator=(const Owned&) = delete;
 
     Handle get() const { return handle_; }
+    // Someone else freed it: forget it without a request.
+    void release() { handle_ = Handle {}; }
     void reset()
     {
         if (handle_ && connection_ && (clientSide || connection_->alive()))
@@ -64,18 +67,31 @@ private:
 using OwnedWindow = Owned<::Window, &XDestroyWindow>;
 using OwnedGc = Owned<GC, &XFreeGC, true>;
 using OwnedColormap = Owned<Colormap, &XFreeColormap>;
+using OwnedPixmap = Owned<Pixmap, &XFreePixmap>;
+
+// What every managed surface of the process names: its client leader and its
+// icon (None and an empty span when there is none).
+struct ProcessHints {
+    ::Window leader = None;
+    Pixmap iconPixmap = None;
+    Pixmap iconMask = None;
+    std::span<const long> netWmIcon;
+};
 
 class Surface {
 public:
     // `colormap` fits the format's visual; `owner` is the window a dialog
     // belongs to (or None).
     Surface(Connection& c, const PixelFormat& format, Colormap colormap, const InputMethod* im,
-        const SurfaceSpec& spec, ::Window owner);
+        const SurfaceSpec& spec, ::Window owner, const ProcessHints& process);
     ~Surface();
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
 
     ::Window window() const { return window_.get(); }
+    // Another client destroyed the window: nothing more is sent for it.
+    void windowDestroyed();
+    bool gone() const { return window_.get() == None; }
     SurfaceRole role() const { return role_; }
     bool managed() const { return role_ != SurfaceRole::Overlay; }
     bool shown() const { return shown_; }
@@ -89,7 +105,7 @@ public:
     void shmCompleted(ShmSeg segment) { presenter_.completed(segment); }
 
 private:
-    void describeToWindowManager(::Window owner);
+    void describeToWindowManager(::Window owner, const ProcessHints& process);
     void setSizeHints();
 
     Connection& connection_;

@@ -40,6 +40,8 @@ public:
     // Every later run's desktop announces this work area (device pixels,
     // top-down); nullopt: no panels.
     void setWorkArea(std::optional<pm::DeviceRect> area) { workArea_ = area; }
+    // Gives every later run's desktop these text settings.
+    void setFontRendering(const pm::FontRendering& r) { fontRendering_ = r; }
     // Records every platform call and delivered message of the next runs.
     void trace(bool on) { tracing_ = on; }
     const std::vector<pm::TraceRecord>& traceRecords() const { return trace_; }
@@ -73,6 +75,7 @@ private:
     pm::DeviceSize screen_;
     std::optional<DATETIME> wallClock_;
     std::optional<pm::DeviceRect> workArea_;
+    pm::FontRendering fontRendering_;
     bool tracing_ = false;
     std::vector<pm::TraceRecord> trace_;
     std::vector<pm::Millis> traceTimes_;

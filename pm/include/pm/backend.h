@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pm/pm.h"
 
@@ -56,11 +57,42 @@ enum class SurfaceRole {
     Overlay, // an unmanaged helper such as a tracking outline: never focused or listed
 };
 
+// ---- The desktop integration: the program's icon and the text settings.
+
+// One picture of the program's icon: straight (not premultiplied) ARGB, rows
+// top-down, as window lists and task bars take it.
+struct IconImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+};
+// The sizes of one icon, largest first; the same object for every surface.
+using ProgramIconImages = std::vector<IconImage>;
+
+// How the desktop wants text drawn (X's Xft resources). An unset field leaves
+// the choice to fontconfig's configuration, and then to the core's defaults.
+enum class HintStyle { Off, Slight, Medium, Full };
+enum class SubpixelOrder { Grey, Rgb, Bgr, Vrgb, Vbgr }; // Grey: no sub-pixel rendering
+enum class LcdFilter { Off, Default, Light, Legacy };
+struct FontRendering {
+    std::optional<bool> antialias;
+    std::optional<bool> hinting;
+    std::optional<HintStyle> hintStyle;
+    std::optional<SubpixelOrder> subpixelOrder;
+    std::optional<LcdFilter> lcdFilter;
+    friend auto operator<=>(const FontRendering&, const FontRendering&) = default;
+};
+
+// ----
+
 struct SurfaceSpec {
     DeviceRect rect;
     std::string title;
     SurfaceRole role = SurfaceRole::Frame;
+    // A dialog's application frame: the top of its owner chain that is no
+    // dialog, so that it names a window that outlives menus and dialogs.
     SurfaceId transientFor = 0;
+    std::shared_ptr<const ProgramIconImages> icon; // none: the desktop's default
 };
 
 enum class EventKind {
@@ -68,7 +100,7 @@ enum class EventKind {
     ButtonUp,
     Motion,
     Key,
-    CloseRequest, // the desktop asks the window to close (WM_DELETE_WINDOW)
+    CloseRequest, // the desktop asks the window to close (WM_DELETE_WINDOW), or destroyed it
     Damaged,      // pixels of the surface were lost: present `damage` again
     Quit,         // the session ends: the display went away or a signal arrived
     FocusLost,    // the surface lost the input focus or a grab
@@ -99,6 +131,8 @@ public:
     virtual DeviceRect workArea() const { return { 0, 0, screenSize().width, screenSize().height }; }
     // Dots per inch for text; 96 when the desktop says nothing.
     virtual double dpi() const = 0;
+    // The desktop's text settings; nothing set when it has none.
+    virtual FontRendering fontRendering() const { return {}; }
 
     virtual SurfaceId createSurface(const SurfaceSpec& spec) = 0;
     virtual void destroySurface(SurfaceId id) = 0;

@@ -34,6 +34,7 @@ public:
     DeviceSize screenSize() const override { return screen_; }
     DeviceRect workArea() const override { return workArea_.value_or(DeviceRect { 0, 0, screen_.width, screen_.height }); }
     double dpi() const override { return dpi_; }
+    FontRendering fontRendering() const override { return fontRendering_; }
     SurfaceId createSurface(const SurfaceSpec& spec) override;
     void destroySurface(SurfaceId id) override;
     void setSurfaceRect(SurfaceId id, DeviceRect rect) override;
@@ -78,6 +79,9 @@ public:
     // rectangle a desktop might send (in device pixels, top-down); nullopt:
     // no panels, the whole screen.
     void setWorkArea(std::optional<DeviceRect> area) { workArea_ = area; }
+    // The desktop's text settings, as X resources would give them; fonts
+    // opened from now on follow them.
+    void setFontRendering(const FontRendering& r) { fontRendering_ = r; }
 
     void movePointer(DevicePoint screenPoint);
     // Press and release at a screen point, into the topmost surface under it.
@@ -121,6 +125,7 @@ private:
 
     DeviceSize screen_;
     double dpi_;
+    FontRendering fontRendering_;
     Millis now_ = 0;
     Millis budget_ = 0;
     DATETIME wallStart_ {};

@@ -37,6 +37,16 @@ struct StringResource {
 // The program's own resources, addressed with module NULLHANDLE.
 void SetProgramStrings(std::span<const StringResource> strings);
 
+// The pointer resource (RT_POINTER, module NULLHANDLE) that the desktop's
+// window lists and task bars show for the program's windows. PM takes a
+// frame's icon from FCF_ICON; a program without one still has a face here.
+void SetProgramIcon(ULONG pointerId);
+
+// The command line that started the process, as a session manager restarts
+// it; RunMain records it before the desktop opens.
+void SetCommandLine(int argc, char** argv);
+std::span<const std::string> CommandLine();
+
 // -------------------------------------------------------------- test hooks
 // Replaces the wall clock that DosGetDateTime reads; an empty function gives
 // back the system's (or the backend's) clock.
