@@ -1,5 +1,64 @@
-// The process entry: the runtime calls RunApp, and again after a restart.
+// The process entry: the command line is answered here, before any display is
+// opened; then the runtime calls RunApp, and again after a restart.
+#include <cstdio>
+#include <cstring>
+
 #include "app/app.h"
 #include "pm/runtime.h"
+#include "version.h"
 
-int main(int argc, char** argv, char** envp) { return pm::RunMain(RunApp, argc, argv, envp, PrepareProgram); }
+namespace {
+
+const char usageText[] =
+    "Usage: zorvik [--help | --version]\n"
+    "A one-line desktop clock for X11: the date and time in a format you choose,\n"
+    "in a small borderless window. Mouse button 1 opens its menu, button 2 drags it.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "The settings live in $XDG_CONFIG_HOME/zorvik/system.ini. See zorvik(1).\n";
+
+const char versionText[] =
+    "zorvik %s\n"
+    "Copyright (c) 2026 The Zorvik developers. MIT License.\n";
+
+// A help or version text that did not reach its reader is a failure, as it
+// is for any GNU tool: `zorvik --version >/dev/full` must not say 0.
+int FinishOutput()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fputs("zorvik: cannot write the output\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv, char** envp)
+{
+    const bool help = argc >= 2 && std::strcmp(argv[1], "--help") == 0;
+    const bool version = argc >= 2 && std::strcmp(argv[1], "--version") == 0;
+    if (argc == 2 && help) {
+        std::fputs(usageText, stdout);
+        return FinishOutput();
+    }
+    if (argc == 2 && version) {
+        std::printf(versionText, ZORVIK_VERSION);
+        return FinishOutput();
+    }
+    if (argc > 1) {
+        // The clock takes no arguments; starting it anyway would hide the
+        // mistake behind a window.
+        if (help || version)
+            std::fprintf(stderr, "zorvik: %s takes no other arguments\n", argv[1]);
+        else if (argv[1][0] == '-')
+            std::fprintf(stderr, "zorvik: unrecognized option '%s'\n", argv[1]);
+        else
+            std::fprintf(stderr, "zorvik: unexpected argument '%s'\n", argv[1]);
+        std::fputs(usageText, stderr);
+        return 2;
+    }
+    return pm::RunMain(RunApp, argc, argv, envp, PrepareProgram);
+}

@@ -583,6 +583,17 @@ TEST_F(ProfileTest, DefaultLocationFollowsTheEnvironmentOfEachCall)
 
 // ----------------------------------------------------------- concurrency
 
+// Appended piece by piece: GCC 12 at -O3 takes "P" + std::string for an
+// overlapping copy and -Wrestrict stops the Release build.
+std::string WriterKey(int writer, int write)
+{
+    std::string key = "P";
+    key += std::to_string(writer);
+    key += '_';
+    key += std::to_string(write);
+    return key;
+}
+
 TEST_F(ProfileTest, ConcurrentWritersLoseNothing)
 {
     constexpr int writes = 200;
@@ -593,7 +604,7 @@ TEST_F(ProfileTest, ConcurrentWritersLoseNothing)
         if (children[p] == 0) {
             int failures = 0;
             for (int i = 0; i < writes; ++i) {
-                const std::string key = "P" + std::to_string(p) + "_" + std::to_string(i);
+                const std::string key = WriterKey(p, i);
                 failures += !write(HINI_SYSTEMPROFILE, "Zorvik", key.c_str(),
                                    { static_cast<unsigned char>(p), static_cast<unsigned char>(i) });
             }
@@ -607,7 +618,7 @@ TEST_F(ProfileTest, ConcurrentWritersLoseNothing)
     }
     for (int p = 0; p < 2; ++p) {
         for (int i = 0; i < writes; ++i) {
-            const std::string key = "P" + std::to_string(p) + "_" + std::to_string(i);
+            const std::string key = WriterKey(p, i);
             ASSERT_EQ(query(HINI_SYSTEMPROFILE, "Zorvik", key.c_str()),
                       (Bytes { static_cast<unsigned char>(p), static_cast<unsigned char>(i) }))
                 << key;
