@@ -166,11 +166,16 @@ HWND CreateDialog(HWND owner, PFNWP proc, const DialogTemplate& t, PVOID createP
         x += pointer.x;
         y += pointer.y;
     }
-    // kept on the screen
-    const LONG screenWidth = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
-    const LONG screenHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
-    x = std::max<LONG>(0, std::min(x, screenWidth - cx));
-    y = std::max<LONG>(0, std::min(y, screenHeight - cy));
+    // Kept where the user can reach it: inside the desktop's work area, so
+    // that no panel covers its buttons, or on the screen when it is too big
+    // for the work area.
+    RECTL area { 0, 0, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN) };
+    RECTL workArea;
+    if (WinQueryDesktopWorkArea(HWND_DESKTOP, &workArea) && workArea.xRight - workArea.xLeft >= cx
+        && workArea.yTop - workArea.yBottom >= cy)
+        area = workArea;
+    x = std::max<LONG>(area.xLeft, std::min(x, area.xRight - cx));
+    y = std::max<LONG>(area.yBottom, std::min(y, area.yTop - cy));
 
     const HWND dialog = WinCreateWindow(HWND_DESKTOP, WC_FRAME, f.text ? f.text : "", f.style & ~WS_VISIBLE, x, y, cx,
         cy, owner, HWND_TOP, t.id, nullptr, nullptr);

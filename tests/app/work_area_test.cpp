@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "clock/clockwnd.h"
+#include "resources/resources.h"
 #include "settings/settings.h"
 #include "support/headless_app.h"
 
@@ -149,6 +150,50 @@ TEST(StoredPosition, TheDragStillReachesTheScreensBottom)
         0);
     ASSERT_TRUE(StoredPosition(app));
     EXPECT_EQ(*StoredPosition(app), (Point { 0, 0 }));
+}
+
+// The dialogs open at the pointer, and the pointer on a clock beside a panel
+// is close to it: each dialog stands whole inside the work area all the
+// same, so that the panel covers none of its buttons.
+TEST(Dialogs, OpenedFromAClockBesideThePanelStandInsideTheWorkArea)
+{
+    HeadlessApp app;
+    app.setWorkArea(kBottomPanel);
+    std::vector<std::pair<std::string, pm::DeviceRect>> seen;
+    const auto look = [&](HeadlessBackend& d) {
+        const auto id = d.stacking().back();
+        const auto* s = d.surface(id);
+        ASSERT_TRUE(s && s->spec.role == pm::SurfaceRole::Dialog);
+        seen.emplace_back(s->spec.title, s->spec.rect);
+        d.poke();
+    };
+    const auto click = [](ULONG id) {
+        return [id](HeadlessBackend& d) {
+            const HWND control = WinWindowFromID(WinQueryActiveWindow(HWND_DESKTOP), id);
+            ASSERT_NE(control, NULLHANDLE);
+            RECTL r {};
+            WinQueryWindowRect(control, &r);
+            POINTL p { r.xRight / 2, r.yTop / 2 };
+            WinMapWindowPoints(control, HWND_DESKTOP, &p, 1);
+            d.click(1, { p.x, kHeight - 1 - p.y });
+        };
+    };
+    ASSERT_EQ(app.run({ Wait(10),
+                  [&](HeadlessBackend& d) {
+                      // The lowest pels of the clock, right above the panel.
+                      const auto r = app.frameRect();
+                      d.click(1, { r.x + r.width / 2, r.y + r.height - 1 });
+                  },
+                  look, click(IDC_MENU_INFO), look, click(IDC_HELP), look, [](HeadlessBackend& d) { d.key(VK_ESC); },
+                  Wait(10), [](HeadlessBackend& d) { d.key(VK_ESC); }, Wait(10) }),
+        0);
+    ASSERT_EQ(seen.size(), 3u);
+    for (const auto& [title, r] : seen) {
+        EXPECT_GE(r.x, kBottomPanel.x) << title;
+        EXPECT_GE(r.y, kBottomPanel.y) << title;
+        EXPECT_LE(r.x + r.width, kBottomPanel.x + kBottomPanel.width) << title;
+        EXPECT_LE(r.y + r.height, kBottomPanel.y + kBottomPanel.height) << title;
+    }
 }
 
 } // namespace
