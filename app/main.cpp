@@ -1,10 +1,13 @@
 // The process entry: the command line is answered here, before any display is
-// opened; then the runtime calls RunApp, and again after a restart.
+// opened; then the runtime opens the X11 desktop and calls RunApp, and again
+// after a restart.
 #include <cstdio>
 #include <cstring>
 
 #include "app/app.h"
+#include "pm/backend.h"
 #include "pm/runtime.h"
+#include "pm/x11/x11_backend.h"
 #include "version.h"
 
 namespace {
@@ -60,5 +63,8 @@ int main(int argc, char** argv, char** envp)
         std::fputs(usageText, stderr);
         return 2;
     }
+    // The entry names the desktop, so that the tests, which run the same
+    // program on the headless one, carry no X11 code.
+    pm::SetNativeBackendFactory(&pm::x11::OpenBackend);
     return pm::RunMain(RunApp, argc, argv, envp, PrepareProgram);
 }

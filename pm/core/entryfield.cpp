@@ -71,16 +71,6 @@ std::string Encode(char32_t cp)
     return out;
 }
 
-// The field's text (locale encoding) as UTF-8 for the clipboard; bytes that
-// do not decode become U+FFFD.
-std::string ToUtf8(std::string_view text)
-{
-    std::string out;
-    for (char32_t cp : DecodeText(text))
-        AppendUtf8(out, cp);
-    return out;
-}
-
 bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 bool IsLineBreak(char32_t cp) { return cp == '\n' || cp == '\r' || cp == 0x85 || cp == 0x2028 || cp == 0x2029; }
 

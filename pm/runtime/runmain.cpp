@@ -1,13 +1,14 @@
 // The process entry's half of the platform: it prepares the runtime, opens the
 // desktop and calls the program's main function, again after each restart,
-// until the program ends. Start reading at RunMain.
+// until the program ends. Which desktop it opens is the entry's choice (the
+// native backend factory), so nothing here links a backend. Start reading at
+// RunMain.
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
 #include "pm/backend.h"
 #include "pm/runtime.h"
-#include "x11/x11_backend.h"
 
 namespace pm {
 
@@ -17,7 +18,6 @@ int RunMain(MainFunction main, int argc, char** argv, char** envp, void (*prepar
     std::setlocale(LC_CTYPE, "");
     // The desktop tells a session manager how to start us again.
     SetCommandLine(argc, argv);
-    SetNativeBackendFactory(&x11::OpenBackend);
     if (!OpenDesktop()) {
         const char* display = std::getenv("DISPLAY");
         std::fprintf(stderr, "zorvik: cannot open the X display %s; start it on an X11 desktop or set DISPLAY\n",

@@ -1,4 +1,19 @@
-// The backend for a real X11 desktop.
+// The backend for a real X11 desktop, the one header of pm/x11 the program
+// includes: its entry passes OpenBackend to SetNativeBackendFactory.
+// The folder is the only one that sees Xlib, and it sees of the layer only
+// the public headers (pm/include/pm/) and the text room's utf8.h.
+//   x11_backend    the Backend itself: start reading at OpenBackend, then
+//                  waitForEvent, which turns X events into the core's
+//   x11_display    the connection, its atoms, its error handling
+//   x11_events     translated events waiting for the core
+//   x11_surface    one top-level window and what the window manager learns
+//   x11_image      the core's pixels onto a window
+//   x11_input      typed text through the input method
+//   x11_keys       keys, buttons and text as PM names them
+//   x11_selection  the clipboard and the primary selection
+//   x11_identity   the process's client leader and icon
+//   x11_workarea   _NET_WORKAREA;  x11_xft  the Xft resources
+//   x11_signals    SIGTERM, SIGINT and SIGHUP turned into a close
 #pragma once
 
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include <X11/keysym.h>
 
-#include "font.h"
+#include "utf8.h"
 
 namespace pm::x11 {
 
@@ -121,7 +121,7 @@ std::string PrintableText(std::string_view utf8)
     std::size_t i = 0;
     while (i < utf8.size()) {
         const char32_t cp = pm::NextUtf8(utf8, i).value_or(0xFFFD);
-        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0))
+        if (pm::IsControlCharacter(cp))
             continue;
         pm::AppendUtf8(out, cp);
     }
@@ -145,16 +145,6 @@ std::string Utf8ToLatin1(std::string_view utf8)
         const char32_t cp = pm::NextUtf8(utf8, i).value_or(0xFFFD);
         out += cp <= 0xFF ? static_cast<char>(cp) : '?';
     }
-    return out;
-}
-
-std::string ValidUtf8(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size())
-        pm::AppendUtf8(out, pm::NextUtf8(text, i).value_or(0xFFFD));
     return out;
 }
 

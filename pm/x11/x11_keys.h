@@ -35,7 +35,4 @@ std::string KeysymToUtf8(KeySym keysym);
 // UTF-8 is tolerated.
 std::string Utf8ToLatin1(std::string_view utf8);
 
-// Bad UTF-8 replaced by U+FFFD, so that no window manager sees broken text.
-std::string ValidUtf8(std::string_view text);
-
 } // namespace pm::x11

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "utf8.h"
 #include "x11_keys.h"
 
 namespace pm::x11 {

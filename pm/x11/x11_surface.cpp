@@ -8,6 +8,7 @@
 #include <array>
 
 #include "x11_identity.h"
+#include "utf8.h"
 #include "x11_keys.h"
 
 namespace pm::x11 {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pm/core/image.h"
+#include "pm/text/image.h"
 #include "resources/binaries.h"
 #include "resources/resources.h"
 #include "support/headless_app.h"

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "pm/core/profile.h"
+#include "pm/text/profile.h"
 #include "pm/pm.h"
 
 namespace {

@@ -174,6 +174,9 @@ public:
 void UseBackend(std::unique_ptr<Backend> backend);
 Backend* CurrentBackend();
 
+// The native desktop, as the program's entry names it (pm::x11::OpenBackend
+// for a real one); without a factory there is none, and only an installed
+// backend opens. The layer itself links no backend.
 using BackendFactory = std::unique_ptr<Backend> (*)();
 void SetNativeBackendFactory(BackendFactory factory);
 // Opens the native desktop unless a backend is installed; false when it

@@ -23,9 +23,11 @@ struct MainRestart {};
 
 using MainFunction = int (*)(int, char**, char**);
 
-// Prepares the runtime (locale, lead-byte table, native desktop), then calls
-// `main` until it ends without asking for a restart. `prepare` runs once,
-// after the locale is set and before the first call. Returns the exit status.
+// Prepares the runtime (locale, lead-byte table), opens the desktop (the
+// backend in use, else the native one that SetNativeBackendFactory names),
+// then calls `main` until it ends without asking for a restart. `prepare`
+// runs once, after the locale is set and before the first call. Returns the
+// exit status.
 int RunMain(MainFunction main, int argc, char** argv, char** envp, void (*prepare)() = nullptr);
 
 // ------------------------------------------------------------------ resources

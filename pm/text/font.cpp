@@ -7,11 +7,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <clocale>
 #include <cmath>
-#include <cstring>
 #include <cwchar>
-#include <langinfo.h>
 
 namespace pm {
 namespace {
@@ -50,70 +47,6 @@ struct Font::Face {
             cairo_font_face_destroy(face);
     }
 };
-
-bool LocaleIsUtf8()
-{
-    const char* codeset = nl_langinfo(CODESET);
-    if (!codeset)
-        return true;
-    return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0
-        || std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
-}
-
-std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& i)
-{
-    const auto lead = static_cast<unsigned char>(s[i]);
-    const int len = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + static_cast<std::size_t>(len) > s.size()) {
-        ++i;
-        return std::nullopt;
-    }
-    char32_t cp = len == 1 ? lead : len == 2 ? (lead & 0x1F) : len == 3 ? (lead & 0x0F) : (lead & 0x07);
-    for (int k = 1; k < len; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-        if ((c & 0xC0) != 0x80) {
-            ++i;
-            return std::nullopt;
-        }
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    static constexpr char32_t least[] = { 0, 0, 0x80, 0x800, 0x10000 };
-    if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return std::nullopt;
-    }
-    i += static_cast<std::size_t>(len);
-    return cp;
-}
-
-std::u32string DecodeUtf8(std::string_view s)
-{
-    std::u32string out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size())
-        out += NextUtf8(s, i).value_or(U'\uFFFD');
-    return out;
-}
-
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 namespace {
 
@@ -299,28 +232,6 @@ void ApplyRendering(FcPattern* p, const FontRendering& r)
     replaceInt(p, FC_RGBA, orders[static_cast<int>(r.subpixelOrder.value_or(SubpixelOrder::Grey))]);
     static constexpr int filters[] = { FC_LCD_NONE, FC_LCD_DEFAULT, FC_LCD_LIGHT, FC_LCD_LEGACY };
     replaceInt(p, FC_LCD_FILTER, filters[static_cast<int>(r.lcdFilter.value_or(LcdFilter::Default))]);
-}
-
-std::u32string DecodeText(std::string_view text)
-{
-    if (LocaleIsUtf8())
-        return DecodeUtf8(text);
-    std::u32string out;
-    std::mbstate_t state {};
-    size_t i = 0;
-    while (i < text.size()) {
-        wchar_t wc = 0;
-        const size_t n = std::mbrtowc(&wc, text.data() + i, text.size() - i, &state);
-        if (n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2) || n == 0) {
-            out += U'\uFFFD';
-            state = {};
-            ++i;
-            continue;
-        }
-        out += static_cast<char32_t>(wc);
-        i += n;
-    }
-    return out;
 }
 
 std::vector<size_t> Font::characterStarts(std::string_view text)

@@ -1,7 +1,7 @@
-// The profile: PrfQueryProfileData and PrfWriteProfileData over two text files
-// that people can read and mend by hand, system.ini (HINI_SYSTEMPROFILE) and
-// user.ini (HINI_USERPROFILE) in $XDG_CONFIG_HOME/zorvik/ or wherever
-// SYSTEM_INI and USER_INI point. A file looks like this:
+// The profile: the two text files behind PrfQueryProfileData and
+// PrfWriteProfileData, which people can read and mend by hand: system.ini
+// (HINI_SYSTEMPROFILE) and user.ini (HINI_USERPROFILE) in
+// $XDG_CONFIG_HOME/zorvik/ or wherever SYSTEM_INI and USER_INI point. A file looks like this:
 //
 //   [Zorvik]
 //   POSITION=0000000000000000
@@ -20,14 +20,13 @@
 // twice in an application the first one counts: it is read and it is the one
 // replaced; later ones are kept but never read.
 //
-// Start reading at PrfWriteProfileData at the bottom: it locks, reads, changes
+// Start reading at WriteProfileValue at the bottom: it locks, reads, changes
 // one key in a ProfileDocument and puts a whole new file in place, so a reader
 // or another running copy sees the old file or the new one, never half of one.
 #include "profile.h"
 
-#include "trace.h"
+#include "utf8.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -97,62 +96,21 @@ std::string encodeHex(std::span<const std::byte> bytes)
     return hex;
 }
 
-// Length of the printable UTF-8 character at the start of s, 0 when there is
-// none. Overlong forms, surrogates and C1 controls do not count.
-std::size_t printableLength(std::span<const std::byte> s)
-{
-    const auto at = [&](std::size_t i) { return std::to_integer<unsigned>(s[i]); };
-    const unsigned lead = at(0);
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
-    std::size_t length = 0;
-    if (lead < 0x80)
-        return lead >= 0x20 && lead != 0x7F ? 1 : 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        if (lead == 0xC2)
-            low = 0xA0;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (s.size() < length || at(1) < low || at(1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (at(i) < 0x80 || at(i) > 0xBF)
-            return 0;
-    }
-    return length;
-}
-
 // The text a value holds, for its comment: printable characters up to a NUL
 // and only NULs after it, so that no integer or blob is shown as text.
 std::optional<std::string> readableText(std::span<const std::byte> value)
 {
-    std::size_t end = 0;
-    while (end < value.size() && value[end] != std::byte {0}) {
-        const std::size_t length = printableLength(value.subspan(end));
-        if (length == 0)
+    const std::string_view bytes(reinterpret_cast<const char*>(value.data()), value.size());
+    const std::size_t end = bytes.find('\0');
+    if (end == 0 || end == std::string_view::npos || bytes.find_first_not_of('\0', end) != std::string_view::npos)
+        return std::nullopt;
+    const std::string_view text = bytes.substr(0, end);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto cp = NextUtf8(text, i);
+        if (!cp || IsControlCharacter(*cp))
             return std::nullopt;
-        end += length;
     }
-    if (end == 0 || end == value.size())
-        return std::nullopt;
-    if (std::any_of(value.begin() + static_cast<std::ptrdiff_t>(end), value.end(),
-                    [](std::byte b) { return b != std::byte {0}; }))
-        return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(value.data()), end);
+    return std::string(text);
 }
 
 std::string commentPrefix(std::string_view key) { return "; " + std::string(key) + ":"; }
@@ -495,49 +453,28 @@ bool storeValue(const std::string& path, std::string_view app, std::string_view 
 }
 
 } // namespace
+
+std::optional<std::vector<std::byte>> QueryProfileValue(HINI hini, std::string_view app, std::string_view key)
+{
+    const auto appName = ProfileAppName(app);
+    const auto keyName = ProfileKeyName(key);
+    const auto path = ProfilePath(hini);
+    if (!appName || !keyName || !path)
+        return std::nullopt;
+    const auto file = readProfileFile(*path);
+    if (file.status != ProfileFile::Status::Read)
+        return std::nullopt;
+    return ProfileDocument(file.text).find(*appName, *keyName);
+}
+
+bool WriteProfileValue(HINI hini, std::string_view app, std::string_view key, std::span<const std::byte> value)
+{
+    const auto appName = ProfileAppName(app);
+    const auto keyName = ProfileKeyName(key);
+    const auto path = ProfilePath(hini);
+    if (!appName || !keyName || !path)
+        return false;
+    return storeValue(*path, *appName, *keyName, value);
+}
+
 } // namespace pm
-
-BOOL PrfQueryProfileData(HINI hini, PCSZ app, PCSZ key, PVOID buffer, ULONG* length)
-{
-    pm::ApiCall api("PrfQueryProfileData", key ? std::string_view(key) : std::string_view());
-    try {
-        if (app == nullptr || key == nullptr || length == nullptr)
-            return FALSE;
-        const auto appName = pm::ProfileAppName(app);
-        const auto keyName = pm::ProfileKeyName(key);
-        const auto path = pm::ProfilePath(hini);
-        if (!appName || !keyName || !path)
-            return FALSE;
-        const auto file = pm::readProfileFile(*path);
-        if (file.status != pm::ProfileFile::Status::Read)
-            return FALSE;
-        const auto value = pm::ProfileDocument(file.text).find(*appName, *keyName);
-        if (!value || (buffer == nullptr && *length != 0))
-            return FALSE;
-        const std::size_t count = std::min<std::size_t>(value->size(), *length);
-        if (count != 0)
-            std::memcpy(buffer, value->data(), count);
-        *length = static_cast<ULONG>(count);
-        return TRUE;
-    } catch (...) {
-        return FALSE;
-    }
-}
-
-BOOL PrfWriteProfileData(HINI hini, PCSZ app, PCSZ key, const void* data, ULONG length)
-{
-    pm::ApiCall api("PrfWriteProfileData", key ? std::string_view(key) : std::string_view());
-    try {
-        if (app == nullptr || key == nullptr || (data == nullptr && length != 0))
-            return FALSE;
-        const auto appName = pm::ProfileAppName(app);
-        const auto keyName = pm::ProfileKeyName(key);
-        const auto path = pm::ProfilePath(hini);
-        if (!appName || !keyName || !path)
-            return FALSE;
-        const std::span value(static_cast<const std::byte*>(data), length);
-        return pm::storeValue(*path, *appName, *keyName, value) ? TRUE : FALSE;
-    } catch (...) {
-        return FALSE;
-    }
-}

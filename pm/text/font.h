@@ -1,3 +1,13 @@
+// The text room, pm/text: what the window manager needs to know about text
+// and the bytes it keeps, with no window in sight.
+//   font.h     fonts, text measuring and drawing, how glyphs are rasterised
+//              (start reading here, at Font::open)
+//   utf8.h     UTF-8 and the locale's encoding: the one decoder and encoder
+//   image.h    the program's bitmap and pointer resources as pixels
+//   profile.h  the profile files' text form, read and written one key at a time
+// The room sees only the public headers in pm/include/pm/; the window
+// manager and the backends link it.
+//
 // Fonts for text drawing: one fontconfig match for a face and size, with the
 // font's fallback list for characters the face lacks, and per-character glyph
 // data cached so that drawing a line of text costs no lookups after the first.
@@ -14,6 +24,7 @@
 #include <vector>
 
 #include "pm/backend.h"
+#include "utf8.h"
 
 namespace pm {
 
@@ -77,19 +88,5 @@ void ApplyRendering(cairo_font_options_t* options, const FontRendering& resolved
 // The same in a prepared pattern, which cairo's FreeType backend reads too
 // (the LCD filter only from there).
 void ApplyRendering(FcPattern* prepared, const FontRendering& resolved);
-
-// Decodes text in the locale's encoding; bytes that do not decode give U+FFFD.
-std::u32string DecodeText(std::string_view text);
-// Decodes UTF-8; bytes that do not decode give U+FFFD.
-std::u32string DecodeUtf8(std::string_view text);
-// One code point of UTF-8 at i, moving i past it; nothing for a bad sequence
-// (overlong, a surrogate, past Unicode, cut short), and i then moves past its
-// first byte only.
-std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& i);
-// Whether the locale's text is UTF-8; ASCII (the C locale) counts as UTF-8:
-// it is a subset, and text stored by a UTF-8 desktop should still show.
-bool LocaleIsUtf8();
-// Appends the UTF-8 form of one code point.
-void AppendUtf8(std::string& out, char32_t cp);
 
 } // namespace pm

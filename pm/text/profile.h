@@ -1,6 +1,6 @@
 // The profile's text form, shared by the profile calls and their tests: where
-// each profile file lives, which names it can hold, and one file's lines,
-// searched and changed one key at a time.
+// each profile file lives, which names it can hold, one file's lines, searched
+// and changed one key at a time, and one key read or written in its file.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +25,16 @@ std::optional<std::string> ProfilePath(HINI hini);
 // line break in either; in a key also '=', or a leading ';' or '[').
 std::optional<std::string> ProfileAppName(std::string_view app);
 std::optional<std::string> ProfileKeyName(std::string_view key);
+
+// The value of key in app in hini's file; nullopt when a name cannot be held,
+// the file is missing or unreadable, or the entry is absent or broken.
+std::optional<std::vector<std::byte>> QueryProfileValue(HINI hini, std::string_view app, std::string_view key);
+
+// Makes value the whole value of key in app in hini's file, creating the file
+// and its folders when needed, under a lock and by replacing the file whole.
+// false when nothing was changed: a name cannot be held, or the file cannot be
+// read or written.
+bool WriteProfileValue(HINI hini, std::string_view app, std::string_view key, std::span<const std::byte> value);
 
 // One profile file, line by line. Every line but the one key that set()
 // changes is written back by text() as it was read; only line ends become
