@@ -5,6 +5,10 @@
 //
 // When the program has nothing to do it asks its idle hook what happens next;
 // a test drives the program from that hook.
+//
+// The code is pm/headless/headless_backend.cpp, a library of its own that
+// sees only the public headers; start reading at HeadlessBackend below and
+// then at its waitForEvent, where virtual time passes.
 #pragma once
 
 #include <cstdint>

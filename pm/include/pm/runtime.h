@@ -1,6 +1,9 @@
 // What runs around the program: the process entry that calls the program's
 // main function (and calls it again for a restart), the program's resources,
-// and the hooks that tests use to watch and steer the platform.
+// and the hooks that tests use to watch and steer the platform. RunMain lives
+// in pm/runtime/runmain.cpp, its own library that links no backend: the
+// program's entry (app/main.cpp) names the X11 one, a test installs the
+// headless one. Start reading at RunMain.
 #pragma once
 
 #include <functional>
