@@ -239,7 +239,7 @@ std::vector<size_t> Font::characterStarts(std::string_view text)
     std::vector<size_t> starts;
     if (LocaleIsUtf8()) {
         for (size_t i = 0; i < text.size(); ++i)
-            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            if (!IsUtf8Continuation(text[i]))
                 starts.push_back(i);
     } else {
         std::mbstate_t state {};

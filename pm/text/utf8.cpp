@@ -27,12 +27,12 @@ std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& i)
     }
     char32_t cp = len == 1 ? lead : len == 2 ? (lead & 0x1F) : len == 3 ? (lead & 0x0F) : (lead & 0x07);
     for (int k = 1; k < len; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-        if ((c & 0xC0) != 0x80) {
+        const char c = s[i + static_cast<std::size_t>(k)];
+        if (!IsUtf8Continuation(c)) {
             ++i;
             return std::nullopt;
         }
-        cp = (cp << 6) | (c & 0x3F);
+        cp = (cp << 6) | (static_cast<unsigned char>(c) & 0x3F);
     }
     static constexpr char32_t least[] = { 0, 0, 0x80, 0x800, 0x10000 };
     if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {

@@ -21,6 +21,8 @@ std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& i);
 std::u32string DecodeUtf8(std::string_view text);
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, char32_t cp);
+// A byte that only continues a character, never starts one.
+inline bool IsUtf8Continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 // How many bytes at the start of text are whole, valid UTF-8 characters.
 std::size_t ValidUtf8Prefix(std::string_view text);
 // The text with every byte that does not decode replaced by U+FFFD, so that
