@@ -10,10 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
-#include "dialogs/dialogs.h"
+#include "app/zorvik.h"
 #include "resources/resources.h"
-#include "settings/settings.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {

@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "clock/clockwnd.h"
-#include "settings/settings.h"
+#include "app/zorvik.h"
+#include "clock/timetext.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {
@@ -62,7 +61,7 @@ void SetClockNow(HeadlessBackend& d, DATETIME reading)
 LONG ClockTextWidth()
 {
     char text[CLOCK_TEXT_LIMIT];
-    const ULONG length = FormatClockText(text);
+    const ULONG length = FormatClockText(text, ClockSettings.formatText);
     POINTL box[TXTBOX_COUNT] = {};
     HPS hps = WinGetPS(AppContext.hwndClient);
     GpiQueryTextBox(hps, static_cast<LONG>(length), text, TXTBOX_COUNT, box);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/zorvik.h"
 #include "resources/resources.h"
 #include "support/headless_app.h"
 

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "settings/settings.h"
+#include "app/zorvik.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {

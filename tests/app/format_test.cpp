@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "clock/clockwnd.h"
+#include "app/zorvik.h"
 #include "resources/resources.h"
-#include "settings/settings.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {

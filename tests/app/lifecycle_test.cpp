@@ -14,9 +14,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "clock/clockwnd.h"
-#include "settings/settings.h"
+#include "app/zorvik.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {
@@ -183,7 +181,7 @@ TEST(ShutDown, TheNextStartShowsWhatWasSaved)
     EXPECT_EQ(first.y, 768 - 340 - first.height);
     EXPECT_EQ(app.profileText(), before); // saved again, unchanged
 
-    ResetProgramState();
+    ResetProgramVariables();
     pm::DeviceRect second {};
     ASSERT_EQ(app.run({ Wait(10), [&](HeadlessBackend&) { second = app.frameRect(); } }), 0);
     EXPECT_EQ(second, first);

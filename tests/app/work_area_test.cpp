@@ -8,10 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
-#include "clock/clockwnd.h"
+#include "app/zorvik.h"
 #include "resources/resources.h"
-#include "settings/settings.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {
@@ -94,7 +92,7 @@ TEST_P(FirstStart, ClientStandsInTheWorkAreasCornerAndTheSavedPositionKeepsItThe
 
     // The next start, a new process: the stored position puts the frame's
     // corner there, inside the work area.
-    ResetProgramState();
+    ResetProgramVariables();
     Placement second;
     ASSERT_EQ(app.run({ Wait(10), [&](HeadlessBackend&) { second = Where(app); } }), 0);
     EXPECT_EQ(second.frame, c.clientCorner);

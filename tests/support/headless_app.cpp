@@ -11,31 +11,16 @@
 #include <stdexcept>
 
 #include "app/app.h"
-#include "clock/clockwnd.h"
-#include "settings/settings.h"
+#include "app/zorvik.h"
 
 namespace zorvik_test {
 namespace {
-
-// The program's variables as the executable starts with them; captured
-// before any test changes them.
-const CLOCKSETTINGS initialSettings = ClockSettings;
-const std::string initialTitle = titleText;
 
 HeadlessApp* current = nullptr;
 
 int CountingMain(int argc, char** argv, char** envp);
 
 } // namespace
-
-void ResetProgramState()
-{
-    ClockSettings = initialSettings;
-    std::memset(titleText, 0, sizeof titleText);
-    std::memcpy(titleText, initialTitle.c_str(), initialTitle.size());
-    AppContext = {};
-    resizePending = FALSE;
-}
 
 Step Wait(pm::Millis ms)
 {
@@ -54,7 +39,7 @@ HeadlessApp::HeadlessApp(pm::DeviceSize screen)
     profile_ = dir_ + "/system.ini";
     setenv("SYSTEM_INI", profile_.c_str(), 1);
     setenv("USER_INI", (dir_ + "/user.ini").c_str(), 1);
-    ResetProgramState();
+    ResetProgramVariables();
 }
 
 HeadlessApp::~HeadlessApp()

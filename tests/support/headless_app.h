@@ -83,7 +83,4 @@ private:
     std::vector<Start> starts_;
 };
 
-// Start values of the program's process-wide variables, for comparisons.
-void ResetProgramState();
-
 } // namespace zorvik_test
