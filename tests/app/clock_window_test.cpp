@@ -9,10 +9,13 @@
 
 #include "app/zorvik.h"
 #include "clock/timetext.h"
+#include "support/case_name.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {
 namespace {
+
+using zorvik_test::PrintTo;
 
 constexpr int kScreenHeight = 768;
 
@@ -103,7 +106,6 @@ struct FitCase {
     POINTL position;
 };
 
-void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 
 class Refit : public ::testing::TestWithParam<FitCase> { };
 
@@ -158,8 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Placements, Refit,
         FitCase { "NoBorderStored", 0, true, { 200, 300 } },
         FitCase { "BorderStored", 1, true, { 200, 300 } },
         FitCase { "PartlyOffTheScreen", 0, true, { -40, 760 } },
-        FitCase { "BorderPartlyOffTheScreen", 1, true, { 1000, -7 } }),
-    [](const auto& info) { return std::string(info.param.name); });
+        FitCase { "BorderPartlyOffTheScreen", 1, true, { 1000, -7 } }), CaseName);
 
 TEST(Refit, PendingRefitRunsAtTheNextDrawingOnly)
 {

@@ -12,10 +12,13 @@
 
 #include "app/zorvik.h"
 #include "resources/resources.h"
+#include "support/case_name.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {
 namespace {
+
+using zorvik_test::PrintTo;
 
 constexpr int kHeight = 768;
 
@@ -284,8 +287,7 @@ TEST_P(CheckMark, OnOpeningMatchesTheBorderFlag)
 
 INSTANTIATE_TEST_SUITE_P(Profile, CheckMark,
     ::testing::Values(Opening { "NotStored", std::nullopt, false }, Opening { "Zero", 0u, false },
-        Opening { "One", 1u, true }, Opening { "OtherNonZero", 2u, true }),
-    [](const auto& info) { return std::string(info.param.name); });
+        Opening { "One", 1u, true }, Opening { "OtherNonZero", 2u, true }), CaseName);
 
 TEST_F(Colors, AColourOutsideThePaletteShowsDarkGrayAndAnyPickTakesIt)
 {
@@ -367,8 +369,7 @@ TEST_P(Cancel, RestoresTheColoursOfTheMomentColorsWasPressed)
 
 INSTANTIATE_TEST_SUITE_P(Ways, Cancel,
     ::testing::Values(CancelCase { "Button", Click(DID_CANCEL) }, CancelCase { "Escape", Key(VK_ESC) },
-        CancelCase { "Mnemonic", [](HeadlessBackend& d) { d.key(0, "c"); } }),
-    [](const auto& info) { return std::string(info.param.name); });
+        CancelCase { "Mnemonic", [](HeadlessBackend& d) { d.key(0, "c"); } }), CaseName);
 
 TEST_F(Colors, SaveWritesAllFiveKeysAndClosesAndOtherCommandsChangeNothing)
 {
@@ -518,8 +519,7 @@ TEST_P(Border, AClickRestartsWithThePicksSavedAndTwoClicksGiveBackTheFirstWindow
 INSTANTIATE_TEST_SUITE_P(From, Border,
     ::testing::Values(BorderCase { "NoBorder", std::nullopt, 1u }, BorderCase { "Border", 1u, 0u },
         // Any non-zero value is a border; one click takes it away.
-        BorderCase { "OtherNonZero", 2u, 0u }),
-    [](const auto& info) { return std::string(info.param.name); });
+        BorderCase { "OtherNonZero", 2u, 0u }), CaseName);
 
 TEST(BorderSoak, TenThousandSwitchesThroughTheDialogKeepStackAndHeapFlat)
 {

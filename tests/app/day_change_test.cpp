@@ -11,10 +11,13 @@
 
 #include "app/zorvik.h"
 #include "clock/timetext.h"
+#include "support/case_name.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {
 namespace {
+
+using zorvik_test::PrintTo;
 
 constexpr int kScreenHeight = 768;
 
@@ -108,7 +111,6 @@ struct ChangeCase {
     ULONG border;
 };
 
-void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
 class Midnight : public ::testing::TestWithParam<ChangeCase> { };
 
@@ -176,8 +178,7 @@ INSTANTIATE_TEST_SUITE_P(DayAndMonthNames, Midnight,
             1 },
         ChangeCase { "MayToJune", "%B %d", LastSecondOf(1993, 5, 31), true, 0 },
         ChangeCase { "AugustToSeptember", "%B %d", LastSecondOf(1993, 8, 31), true, 0 },
-        ChangeCase { "SeptemberToOctober", "%B %d", LastSecondOf(1993, 9, 30), false, 0 }),
-    [](const auto& info) { return std::string(info.param.name); });
+        ChangeCase { "SeptemberToOctober", "%B %d", LastSecondOf(1993, 9, 30), false, 0 }), CaseName);
 
 // A week of midnights in one run: the frame grows to the widest name so far
 // and stays; every night's tick leaves a clean text.

@@ -15,10 +15,13 @@
 #include "pm/core/image.h"
 #include "resources/binaries.h"
 #include "resources/resources.h"
+#include "support/case_name.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {
 namespace {
+
+using zorvik_test::PrintTo;
 
 constexpr int kHeight = 768;
 
@@ -129,7 +132,6 @@ struct OwnerCase {
     const char* title;
 };
 
-void PrintTo(const OwnerCase& c, std::ostream* os) { *os << c.name; }
 
 class DialogOwner : public ::testing::TestWithParam<OwnerCase> { };
 
@@ -163,8 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, DialogOwner,
     ::testing::Values(OwnerCase { "Menu", {}, "Selection Menu" },
         OwnerCase { "Colours", { IDC_MENU_COLORS }, "Colors" },
         OwnerCase { "Format", { IDC_MENU_INFO }, "Select Displayed Information" },
-        OwnerCase { "FormatHelp", { IDC_MENU_INFO, IDC_HELP }, "Selected Information Help" }),
-    [](const auto& info) { return std::string(info.param.name); });
+        OwnerCase { "FormatHelp", { IDC_MENU_INFO, IDC_HELP }, "Selected Information Help" }), CaseName);
 
 TEST(DialogClosedByTheDesktop, IsCancelledAndTheClockRunsOn)
 {

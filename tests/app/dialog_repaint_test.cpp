@@ -8,14 +8,18 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/zorvik.h"
 #include "resources/resources.h"
+#include "support/case_name.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {
 namespace {
+
+using zorvik_test::PrintTo;
 
 constexpr int kHeight = 768;
 constexpr std::uint32_t kDialogGround = 0xFFCCCCCC; // CLR_PALEGRAY
@@ -162,19 +166,22 @@ const DialogCase kDialogs[] = {
 enum class Disturbance { ActivationAwayAndBack, PixelsLost, ClickOnTheClockAndBack };
 
 struct RepaintCase {
+    std::string name;
     DialogCase dialog;
     Disturbance disturbance;
 };
 
-void PrintTo(const RepaintCase& c, std::ostream* os) { *os << c.dialog.name << " " << static_cast<int>(c.disturbance); }
-
 std::vector<RepaintCase> AllCases()
 {
+    const std::pair<Disturbance, const char*> disturbances[] = {
+        { Disturbance::ActivationAwayAndBack, "ActivationAwayAndBack" },
+        { Disturbance::PixelsLost, "PixelsLost" },
+        { Disturbance::ClickOnTheClockAndBack, "ClickOnTheClockAndBack" },
+    };
     std::vector<RepaintCase> cases;
     for (const auto& d : kDialogs)
-        for (auto what : { Disturbance::ActivationAwayAndBack, Disturbance::PixelsLost,
-                 Disturbance::ClickOnTheClockAndBack })
-            cases.push_back({ d, what });
+        for (const auto& [what, name] : disturbances)
+            cases.push_back({ std::string(d.name) + name, d, what });
     return cases;
 }
 
@@ -282,12 +289,6 @@ TEST_P(DialogRepaint, AllControlsStayShown)
         break;
     }
     ASSERT_EQ(app.run(Open(c.dialog) + disturb + Close(c.dialog)), 0);
-}
-
-std::string CaseName(const ::testing::TestParamInfo<RepaintCase>& info)
-{
-    static const char* const what[] = { "ActivationAwayAndBack", "PixelsLost", "ClickOnTheClockAndBack" };
-    return std::string(info.param.dialog.name) + what[static_cast<int>(info.param.disturbance)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogRepaint, ::testing::ValuesIn(AllCases()), CaseName);

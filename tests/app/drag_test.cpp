@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "app/zorvik.h"
+#include "support/case_name.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {
 namespace {
+
+using zorvik_test::PrintTo;
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
@@ -220,8 +223,7 @@ TEST_P(DragBoundary, OutlinePushedPastAnEdgeStaysOnTheScreen)
 
 INSTANTIATE_TEST_SUITE_P(Edges, DragBoundary,
     ::testing::Values(Push { "Left", -3000, 0 }, Push { "Right", 3000, 0 }, Push { "Up", 0, -3000 },
-        Push { "Down", 0, 3000 }, Push { "Corner", 5000, -5000 }),
-    [](const auto& info) { return std::string(info.param.name); });
+        Push { "Down", 0, 3000 }, Push { "Corner", 5000, -5000 }), CaseName);
 
 TEST_F(Drag, ArrowKeysMoveTheOutlineEightPelsAStepAndEnterCompletes)
 {

@@ -9,10 +9,13 @@
 
 #include "app/zorvik.h"
 #include "resources/resources.h"
+#include "support/case_name.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {
 namespace {
+
+using zorvik_test::PrintTo;
 
 constexpr int kHeight = 768;
 const std::string kEuro = "\xE2\x82\xAC";
@@ -175,8 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Entry, FormatLimit,
             std::string(148, 'a') + kEacute },
         LimitCase { "PasteCutBeforeAMultiByteCharacter", std::string(146, 'a'), "xy" + kEuro + "z", "",
             std::string(146, 'a') + "xy" },
-        LimitCase { "PastedLineBreaksBecomeBlanks", "%H", "\n:%M\r\n", "", "%H :%M" }),
-    [](const auto& info) { return std::string(info.param.name); });
+        LimitCase { "PastedLineBreaksBecomeBlanks", "%H", "\n:%M\r\n", "", "%H :%M" }), CaseName);
 
 TEST_F(Format, OkWithTheTextUnchangedStillRefitsTheFrame)
 {
@@ -248,7 +250,7 @@ TEST_P(FormatCancel, LeavesTheFormatAndTheRefitAlone)
 
 INSTANTIATE_TEST_SUITE_P(Ways, FormatCancel,
     ::testing::Values(CancelCase { "Escape", Key(VK_ESC) }, CancelCase { "CancelButton", Click(IDC_FORMAT_CANCEL) }),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName);
 
 TEST_F(Format, EnterInTheFieldActsAsOk)
 {

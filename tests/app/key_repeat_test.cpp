@@ -11,10 +11,13 @@
 
 #include "app/zorvik.h"
 #include "resources/resources.h"
+#include "support/case_name.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {
 namespace {
+
+using zorvik_test::PrintTo;
 
 constexpr int kHeight = 768;
 constexpr int kRepeats = 5;
@@ -132,7 +135,6 @@ struct MenuCase {
     const char* whileHeld; // Enter acts on the press, a button's Space on the release
 };
 
-void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
 class HeldOnColors : public KeyRepeat, public ::testing::WithParamInterface<MenuCase> { };
 
@@ -157,7 +159,7 @@ TEST_P(HeldOnColors, OpensTheColoursDialogOnceAndDoesNotPressItsSave)
 
 INSTANTIATE_TEST_SUITE_P(Keys, HeldOnColors,
     ::testing::Values(MenuCase { "Space", kSpace, "Selection Menu" }, MenuCase { "Enter", kEnter, "Colors" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName);
 
 // "~Save" has the focus when the dialog opens.
 TEST_F(KeyRepeat, HeldEnterOnTheColoursDialogSavesOnce)

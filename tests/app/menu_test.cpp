@@ -7,10 +7,13 @@
 
 #include "app/zorvik.h"
 #include "resources/resources.h"
+#include "support/case_name.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {
 namespace {
+
+using zorvik_test::PrintTo;
 
 constexpr int kHeight = 768;
 
@@ -140,8 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, InfoDialogs,
     ::testing::Values(InfoCase { "AboutByEscape", IDC_MENU_ABOUT, "About Zorvik!", VK_ESC },
         InfoCase { "AboutByEnterOnItsButton", IDC_MENU_ABOUT, "About Zorvik!", VK_NEWLINE },
         InfoCase { "HelpByEscape", IDC_HELP, "Help with Zorvik!", VK_ESC },
-        InfoCase { "HelpByEnterOnItsDefaultButton", IDC_HELP, "Help with Zorvik!", VK_ENTER }),
-    [](const auto& info) { return std::string(info.param.name); });
+        InfoCase { "HelpByEnterOnItsDefaultButton", IDC_HELP, "Help with Zorvik!", VK_ENTER }), CaseName);
 
 TEST_F(Menu, TheButtonOfAnInfoDialogClosesIt)
 {

@@ -10,10 +10,13 @@
 
 #include "app/zorvik.h"
 #include "resources/resources.h"
+#include "support/case_name.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {
 namespace {
+
+using zorvik_test::PrintTo;
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
@@ -58,7 +61,6 @@ struct AreaCase {
     Point clientCorner; // where a first start puts the client's lower-left corner
 };
 
-void PrintTo(const AreaCase& c, std::ostream* os) { *os << c.name; }
 
 class FirstStart : public ::testing::TestWithParam<AreaCase> { };
 
@@ -115,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Desktops, FirstStart,
         AreaCase { "OffTheScreen", pm::DeviceRect { 2000, 0, 300, 300 }, 0, { 0, 0 } },
         AreaCase { "OverhangingIsCutToTheScreen", pm::DeviceRect { -50, -20, 5000, kHeight - 20 }, 0, { 0, 40 } },
         AreaCase { "HugeNumbers", pm::DeviceRect { 2147483000, 2147483000, 2147483000, 2147483000 }, 0, { 0, 0 } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName);
 
 TEST(StoredPosition, KeepsMeaningTheScreensCornerAsOrigin)
 {
