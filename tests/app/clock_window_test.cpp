@@ -106,7 +106,6 @@ struct FitCase {
     POINTL position;
 };
 
-
 class Refit : public ::testing::TestWithParam<FitCase> { };
 
 TEST_P(Refit, FrameIsTheTextBoxPlusMarginAtTheStoredPlaceOrTheFallback)

@@ -111,7 +111,6 @@ struct ChangeCase {
     ULONG border;
 };
 
-
 class Midnight : public ::testing::TestWithParam<ChangeCase> { };
 
 TEST_P(Midnight, TheTickLeavesWhatAFreshPaintOfTheNewTextWouldShow)

@@ -14,6 +14,7 @@
 #include "app/zorvik.h"
 #include "resources/resources.h"
 #include "support/case_name.h"
+#include "support/dialog_steps.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {
@@ -21,64 +22,13 @@ namespace {
 
 using zorvik_test::PrintTo;
 
-constexpr int kHeight = 768;
 constexpr std::uint32_t kDialogGround = 0xFFCCCCCC; // CLR_PALEGRAY
-
-HWND Dialog() { return WinQueryActiveWindow(HWND_DESKTOP); }
 
 std::string TextOf(HWND hwnd)
 {
     char text[256] = {};
     WinQueryWindowText(hwnd, sizeof text, text);
     return text;
-}
-
-// The visible dialog surface with this title.
-std::optional<pm::SurfaceId> SurfaceTitled(HeadlessBackend& d, const std::string& title)
-{
-    for (const auto& [id, s] : d.surfaces())
-        if (s.visible && s.spec.role == pm::SurfaceRole::Dialog && s.spec.title == title)
-            return id;
-    return std::nullopt;
-}
-
-pm::DevicePoint CentreOf(HWND hwnd)
-{
-    RECTL r {};
-    WinQueryWindowRect(hwnd, &r);
-    POINTL p { r.xRight / 2, r.yTop / 2 };
-    WinMapWindowPoints(hwnd, HWND_DESKTOP, &p, 1);
-    return { p.x, kHeight - 1 - p.y };
-}
-
-Step Click(ULONG id)
-{
-    return [id](HeadlessBackend& d) {
-        const HWND control = WinWindowFromID(Dialog(), id);
-        ASSERT_NE(control, NULLHANDLE) << "no control " << id << " in the active dialog";
-        d.click(1, CentreOf(control));
-    };
-}
-
-Step Key(USHORT vk)
-{
-    return [vk](HeadlessBackend& d) { d.key(vk); };
-}
-
-Step Do(std::function<void(HeadlessBackend&)> f)
-{
-    return [f](HeadlessBackend& d) {
-        f(d);
-        d.poke();
-    };
-}
-
-Step OpenMenu()
-{
-    return [](HeadlessBackend& d) {
-        const auto frame = d.surface(d.stacking().front())->spec.rect;
-        d.click(1, { frame.x + frame.width / 2, frame.y + frame.height / 2 });
-    };
 }
 
 // The pixels of each control of a dialog, as its surface shows them.
@@ -109,7 +59,7 @@ DialogPicture Picture(HeadlessBackend& d, HWND dialog)
     DialogPicture p;
     p.dialog = dialog;
     p.title = TextOf(dialog);
-    const auto id = SurfaceTitled(d, p.title);
+    const auto id = DialogSurface(d, p.title);
     if (!id)
         return p;
     const auto& s = *d.surface(*id);
@@ -232,12 +182,6 @@ protected:
     DialogPicture first;
 };
 
-std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 TEST_P(DialogRepaint, AllControlsStayShown)
 {
     const RepaintCase c = GetParam();
@@ -255,12 +199,12 @@ TEST_P(DialogRepaint, AllControlsStayShown)
         break;
     case Disturbance::PixelsLost:
         disturb = {
-            Do([this](HeadlessBackend& d) { d.damage(*SurfaceTitled(d, first.title)); }),
+            Do([this](HeadlessBackend& d) { d.damage(*DialogSurface(d, first.title)); }),
             Wait(10),
             Expect("after the desktop lost its pixels"),
             Do([this](HeadlessBackend& d) {
                 int lost = 0;
-                for (auto px : d.surface(*SurfaceTitled(d, first.title))->pixels)
+                for (auto px : d.surface(*DialogSurface(d, first.title))->pixels)
                     lost += px == 0xFF3A6EA5; // the colour the desktop wiped it with
                 EXPECT_EQ(lost, 0) << "parts of the surface were not shown again";
             }),
@@ -279,7 +223,7 @@ TEST_P(DialogRepaint, AllControlsStayShown)
             Do([](HeadlessBackend&) { EXPECT_EQ(Dialog(), AppContext.hwndFrame); }),
             Expect("while the clock is in front"),
             [this](HeadlessBackend& d) {
-                const auto r = d.surface(*SurfaceTitled(d, first.title))->spec.rect;
+                const auto r = d.surface(*DialogSurface(d, first.title))->spec.rect;
                 d.click(1, { r.x + r.width / 2, r.y + 4 });
             },
             Wait(10),

@@ -10,6 +10,7 @@
 #include "app/zorvik.h"
 #include "resources/resources.h"
 #include "support/case_name.h"
+#include "support/dialog_steps.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {
@@ -17,19 +18,9 @@ namespace {
 
 using zorvik_test::PrintTo;
 
-constexpr int kHeight = 768;
 const std::string kEuro = "\xE2\x82\xAC";
 const std::string kEacute = "\xC3\xA9";
 const std::string kDefault = "%A, %B %d, at %I:%M:%S%p";
-
-std::vector<std::string> OpenDialogs(HeadlessBackend& d)
-{
-    std::vector<std::string> titles;
-    for (auto id : d.stacking())
-        if (const auto* s = d.surface(id); s && s->visible && s->spec.role == pm::SurfaceRole::Dialog)
-            titles.push_back(s->spec.title);
-    return titles;
-}
 
 HWND Entry() { return WinWindowFromID(WinQueryActiveWindow(HWND_DESKTOP), IDC_FORMAT_ENTRY); }
 
@@ -40,45 +31,13 @@ std::string EntryText()
     return text;
 }
 
-Step Click(ULONG id)
-{
-    return [id](HeadlessBackend& d) {
-        const HWND control = WinWindowFromID(WinQueryActiveWindow(HWND_DESKTOP), id);
-        ASSERT_NE(control, NULLHANDLE) << "no control " << id << " in the active dialog";
-        RECTL r {};
-        WinQueryWindowRect(control, &r);
-        POINTL p { r.xRight / 2, r.yTop / 2 };
-        WinMapWindowPoints(control, HWND_DESKTOP, &p, 1);
-        d.click(1, { p.x, kHeight - 1 - p.y });
-    };
-}
-
-Step Key(USHORT vk, USHORT modifiers = 0) { return [=](HeadlessBackend& d) { d.key(vk, {}, modifiers); }; }
 Step Ctrl(char letter) { return [=](HeadlessBackend& d) { d.key(0, std::string(1, letter), KC_CTRL); }; }
 Step Type(std::string text) { return [text](HeadlessBackend& d) { d.typeText(text); }; }
-Step Do(std::function<void(HeadlessBackend&)> f)
-{
-    return [f](HeadlessBackend& d) {
-        f(d);
-        d.poke();
-    };
-}
 
 // Button 1 on the clock, then "Info...".
 std::vector<Step> OpenFormatDialog()
 {
-    return { Wait(10),
-        [](HeadlessBackend& d) {
-            const auto frame = d.surface(d.stacking().front())->spec.rect;
-            d.click(1, { frame.x + frame.width / 2, frame.y + frame.height / 2 });
-        },
-        Click(IDC_MENU_INFO), Wait(10) };
-}
-
-std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+    return { Wait(10), OpenMenu(), Click(IDC_MENU_INFO), Wait(10) };
 }
 
 class Format : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "app/zorvik.h"
 #include "resources/resources.h"
 #include "support/case_name.h"
+#include "support/dialog_steps.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {
@@ -19,53 +20,11 @@ namespace {
 
 using zorvik_test::PrintTo;
 
-constexpr int kHeight = 768;
 constexpr int kRepeats = 5;
-
-HWND Dialog() { return WinQueryActiveWindow(HWND_DESKTOP); }
-HWND Control(ULONG id) { return WinWindowFromID(Dialog(), id); }
-
-std::vector<std::string> OpenDialogs(HeadlessBackend& d)
-{
-    std::vector<std::string> titles;
-    for (auto id : d.stacking())
-        if (const auto* s = d.surface(id); s && s->visible && s->spec.role == pm::SurfaceRole::Dialog)
-            titles.push_back(s->spec.title);
-    return titles;
-}
-
-Step Click(ULONG id)
-{
-    return [id](HeadlessBackend& d) {
-        const HWND control = Control(id);
-        ASSERT_NE(control, NULLHANDLE) << "no control " << id << " in the active dialog";
-        RECTL r {};
-        WinQueryWindowRect(control, &r);
-        POINTL p { r.xRight / 2, r.yTop / 2 };
-        WinMapWindowPoints(control, HWND_DESKTOP, &p, 1);
-        d.click(1, { p.x, kHeight - 1 - p.y });
-    };
-}
-
-Step Do(std::function<void(HeadlessBackend&)> f)
-{
-    return [f](HeadlessBackend& d) {
-        f(d);
-        d.poke();
-    };
-}
 
 Step Focus(ULONG id)
 {
     return Do([id](HeadlessBackend&) { ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, Control(id))); });
-}
-
-Step OpenMenu()
-{
-    return [](HeadlessBackend& d) {
-        const auto frame = d.surface(d.stacking().front())->spec.rect;
-        d.click(1, { frame.x + frame.width / 2, frame.y + frame.height / 2 });
-    };
 }
 
 struct HeldKey {
@@ -88,12 +47,6 @@ std::vector<Step> PressAndRepeat(const HeldKey& k)
 std::vector<Step> Release(const HeldKey& k)
 {
     return { [k](HeadlessBackend& d) { d.releaseKey(k.vk); }, Wait(10) };
-}
-
-std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 
 const HeldKey kSpace { VK_SPACE, " " };
@@ -134,7 +87,6 @@ struct MenuCase {
     HeldKey key;
     const char* whileHeld; // Enter acts on the press, a button's Space on the release
 };
-
 
 class HeldOnColors : public KeyRepeat, public ::testing::WithParamInterface<MenuCase> { };
 

@@ -8,6 +8,7 @@
 #include "app/zorvik.h"
 #include "resources/resources.h"
 #include "support/case_name.h"
+#include "support/dialog_steps.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {
@@ -15,57 +16,9 @@ namespace {
 
 using zorvik_test::PrintTo;
 
-constexpr int kHeight = 768;
-
-// The titles of the dialogs on the screen, bottom to top.
-std::vector<std::string> OpenDialogs(HeadlessBackend& d)
-{
-    std::vector<std::string> titles;
-    for (auto id : d.stacking())
-        if (const auto* s = d.surface(id); s && s->visible && s->spec.role == pm::SurfaceRole::Dialog)
-            titles.push_back(s->spec.title);
-    return titles;
-}
-
-pm::DevicePoint CentreOf(HWND hwnd)
-{
-    RECTL r {};
-    WinQueryWindowRect(hwnd, &r);
-    POINTL p { r.xRight / 2, r.yTop / 2 };
-    WinMapWindowPoints(hwnd, HWND_DESKTOP, &p, 1);
-    return { p.x, kHeight - 1 - p.y };
-}
-
-// Clicks a control of the active dialog.
-Step Click(ULONG id)
-{
-    return [id](HeadlessBackend& d) {
-        const HWND control = WinWindowFromID(WinQueryActiveWindow(HWND_DESKTOP), id);
-        ASSERT_NE(control, NULLHANDLE) << "no control " << id << " in the active dialog";
-        d.click(1, CentreOf(control));
-    };
-}
-
-Step Key(USHORT vk) { return [vk](HeadlessBackend& d) { d.key(vk); }; }
-
-// Opens the menu with mouse button 1 on the clock.
-Step OpenMenu(pm::DevicePoint* where = nullptr)
-{
-    return [where](HeadlessBackend& d) {
-        const auto frame = d.surface(d.stacking().front())->spec.rect;
-        const pm::DevicePoint p { frame.x + frame.width / 2, frame.y + frame.height / 2 };
-        if (where)
-            *where = p;
-        d.click(1, p);
-    };
-}
-
 Step Look(std::vector<std::string>* titles)
 {
-    return [titles](HeadlessBackend& d) {
-        *titles = OpenDialogs(d);
-        d.poke();
-    };
+    return Do([titles](HeadlessBackend& d) { *titles = OpenDialogs(d); });
 }
 
 class Menu : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "app/zorvik.h"
 #include "resources/resources.h"
 #include "support/case_name.h"
+#include "support/dialog_steps.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {
@@ -53,14 +54,12 @@ std::optional<Point> StoredPosition(const HeadlessApp& app)
     return P(p);
 }
 
-
 struct AreaCase {
     const char* name;
     std::optional<pm::DeviceRect> workArea;
     ULONG border;
     Point clientCorner; // where a first start puts the client's lower-left corner
 };
-
 
 class FirstStart : public ::testing::TestWithParam<AreaCase> { };
 
@@ -167,25 +166,13 @@ TEST(Dialogs, OpenedFromAClockBesideThePanelStandInsideTheWorkArea)
         seen.emplace_back(s->spec.title, s->spec.rect);
         d.poke();
     };
-    const auto click = [](ULONG id) {
-        return [id](HeadlessBackend& d) {
-            const HWND control = WinWindowFromID(WinQueryActiveWindow(HWND_DESKTOP), id);
-            ASSERT_NE(control, NULLHANDLE);
-            RECTL r {};
-            WinQueryWindowRect(control, &r);
-            POINTL p { r.xRight / 2, r.yTop / 2 };
-            WinMapWindowPoints(control, HWND_DESKTOP, &p, 1);
-            d.click(1, { p.x, kHeight - 1 - p.y });
-        };
-    };
     ASSERT_EQ(app.run({ Wait(10),
                   [&](HeadlessBackend& d) {
                       // The lowest pels of the clock, right above the panel.
                       const auto r = app.frameRect();
                       d.click(1, { r.x + r.width / 2, r.y + r.height - 1 });
                   },
-                  look, click(IDC_MENU_INFO), look, click(IDC_HELP), look, [](HeadlessBackend& d) { d.key(VK_ESC); },
-                  Wait(10), [](HeadlessBackend& d) { d.key(VK_ESC); }, Wait(10) }),
+                  look, Click(IDC_MENU_INFO), look, Click(IDC_HELP), look, Key(VK_ESC), Wait(10), Key(VK_ESC), Wait(10) }),
         0);
     ASSERT_EQ(seen.size(), 3u);
     for (const auto& [title, r] : seen) {
