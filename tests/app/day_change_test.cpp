@@ -11,6 +11,7 @@
 
 #include "app/zorvik.h"
 #include "clock/timetext.h"
+#include "support/calendar.h"
 #include "support/case_name.h"
 #include "support/headless_app.h"
 
@@ -31,15 +32,7 @@ void StoreFormat(HeadlessApp& app, const std::string& format)
 // One second before local midnight at the end of the given day.
 DATETIME LastSecondOf(int year, int month, int day)
 {
-    tm t {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = 23;
-    t.tm_min = 59;
-    t.tm_sec = 59;
-    const time_t seconds = timegm(&t);
-    gmtime_r(&seconds, &t);
+    const tm t = UtcParts(year, month, day, 23, 59, 59);
     return DATETIME { 23, 59, 59, 0, static_cast<UCHAR>(day), static_cast<UCHAR>(month), static_cast<USHORT>(year), 0,
         static_cast<UCHAR>(t.tm_wday) };
 }
@@ -47,15 +40,8 @@ DATETIME LastSecondOf(int year, int month, int day)
 // Sets the desktop's clock so that it reads `reading` now.
 void SetClockNow(HeadlessBackend& d, DATETIME reading)
 {
-    tm t {};
-    t.tm_year = reading.year - 1900;
-    t.tm_mon = reading.month - 1;
-    t.tm_mday = reading.day;
-    t.tm_hour = reading.hours;
-    t.tm_min = reading.minutes;
-    t.tm_sec = reading.seconds;
-    const time_t start = timegm(&t) - static_cast<time_t>(d.now() / 1000);
-    gmtime_r(&start, &t);
+    const tm t = UtcParts(Utc(reading.year, reading.month, reading.day, reading.hours, reading.minutes, reading.seconds)
+        - static_cast<time_t>(d.now() / 1000));
     d.setWallClock(DATETIME { static_cast<UCHAR>(t.tm_hour), static_cast<UCHAR>(t.tm_min),
         static_cast<UCHAR>(t.tm_sec), 0, static_cast<UCHAR>(t.tm_mday), static_cast<UCHAR>(t.tm_mon + 1),
         static_cast<USHORT>(t.tm_year + 1900), 0, static_cast<UCHAR>(t.tm_wday) });
