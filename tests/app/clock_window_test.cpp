@@ -11,6 +11,7 @@
 #include "clock/timetext.h"
 #include "support/case_name.h"
 #include "support/headless_app.h"
+#include "support/trace.h"
 
 namespace zorvik_test {
 namespace {
@@ -35,14 +36,6 @@ std::vector<std::pair<pm::Millis, std::string>> Drawings(const HeadlessApp& app)
         if (records[i].kind == pm::TraceRecord::Kind::Call && records[i].name.rfind("WinDrawText", 0) == 0)
             out.emplace_back(app.traceTimes()[i], records[i].name.size() > 12 ? records[i].name.substr(12) : "");
     return out;
-}
-
-int Count(const HeadlessApp& app, ULONG msg, HWND hwnd)
-{
-    int n = 0;
-    for (const auto& r : app.traceRecords())
-        n += r.kind != pm::TraceRecord::Kind::Call && r.msg == msg && r.hwnd == hwnd;
-    return n;
 }
 
 // The text box that the clock's own presentation space gives for its text.
@@ -76,11 +69,9 @@ TEST(Tick, OneTimerMessagePerSecondEachShowingThatMoment)
         { 3000, "14:30:08" },
     };
     EXPECT_EQ(Drawings(app), expected);
-    EXPECT_EQ(Count(app, WM_TIMER, AppContext.hwndClient), 3);
+    EXPECT_EQ(Count(app.traceRecords(), IsMessage(WM_TIMER, AppContext.hwndClient)), 3);
     // The paint erases; the ticks draw over the old text.
-    EXPECT_EQ(std::count_if(app.traceRecords().begin(), app.traceRecords().end(),
-                  [](const pm::TraceRecord& r) { return r.name == "GpiErase"; }),
-        1);
+    EXPECT_EQ(Count(app.traceRecords(), IsCall("GpiErase")), 1);
 }
 
 TEST(Tick, SleepsUntilTheNextTickWithoutPolling)

@@ -15,6 +15,7 @@
 #include "support/case_name.h"
 #include "support/dialog_steps.h"
 #include "support/headless_app.h"
+#include "support/trace.h"
 
 namespace zorvik_test {
 namespace {
@@ -95,13 +96,7 @@ int ClockPixels(HeadlessApp& app, LONG colour)
     return n;
 }
 
-int Writes(const HeadlessApp& app)
-{
-    int n = 0;
-    for (const auto& r : app.traceRecords())
-        n += r.kind == pm::TraceRecord::Kind::Call && r.name.rfind("PrfWriteProfileData", 0) == 0;
-    return n;
-}
+int Writes(const HeadlessApp& app) { return Count(app.traceRecords(), IsCall("PrfWriteProfileData")); }
 
 LONG StoredLong(const HeadlessApp& app, const char* key)
 {
@@ -336,9 +331,7 @@ TEST_F(Colors, SaveWritesAllFiveKeysAndClosesAndOtherCommandsChangeNothing)
                   Wait(10),
                   Do([&](HeadlessBackend& d) {
                       afterSave = OpenDialogs(d);
-                      for (const auto& r : app.traceRecords())
-                          if (r.kind == pm::TraceRecord::Kind::Call && r.name.rfind("PrfWriteProfileData", 0) == 0)
-                              written.push_back(r.name.substr(20));
+                      written = CallArguments(app.traceRecords(), "PrfWriteProfileData");
                       fg = StoredLong(app, "FOREGROUND");
                       bg = StoredLong(app, "BACKGROUND");
                   }),
@@ -398,13 +391,17 @@ TEST_F(Colors, ArrowKeysMoveTheSelectionWithinTheGridAndNotify)
         EXPECT_TRUE(seen[i].focused) << "the arrows must not move the focus, look " << i;
     }
     // One notification per move, none at an edge.
-    std::vector<Cell> notified;
-    for (const auto& r : app.traceRecords())
-        if (r.kind == pm::TraceRecord::Kind::Sent && r.msg == WM_CONTROL && SHORT2FROMMP(r.mp1) == VN_SELECT) {
-            EXPECT_EQ(SHORT1FROMMP(r.mp1), IDC_FG_SET);
-            notified.push_back(CellOf(LONGFROMMP(r.mp2)));
-        }
-    EXPECT_EQ(notified, (std::vector<Cell> { { 2, 7 }, { 1, 7 }, { 1, 8 }, { 2, 8 } }));
+    const MPARAM select = MPFROM2SHORT(IDC_FG_SET, VN_SELECT);
+    const TraceLine notified[] = {
+        { SENT, nullptr, WM_CONTROL, WITH_MP1 | WITH_MP2, select, Packed({ 2, 7 }) },
+        { SENT, nullptr, WM_CONTROL, WITH_MP1 | WITH_MP2, select, Packed({ 1, 7 }) },
+        { SENT, nullptr, WM_CONTROL, WITH_MP1 | WITH_MP2, select, Packed({ 1, 8 }) },
+        { SENT, nullptr, WM_CONTROL, WITH_MP1 | WITH_MP2, select, Packed({ 2, 8 }) },
+    };
+    const auto selections = Select(app.traceRecords(), [](const pm::TraceRecord& r) {
+        return r.kind == pm::TraceRecord::Kind::Sent && r.msg == WM_CONTROL && SHORT2FROMMP(r.mp1) == VN_SELECT;
+    });
+    EXPECT_TRUE(MatchesSequence(selections, notified));
     EXPECT_EQ(bgSetFocused, bgSet) << "other keys go on to the dialog";
 }
 

@@ -14,6 +14,7 @@
 #include "support/calendar.h"
 #include "support/case_name.h"
 #include "support/headless_app.h"
+#include "support/trace.h"
 
 namespace zorvik_test {
 namespace {
@@ -82,11 +83,9 @@ Look LookAt(const HeadlessApp& app, HeadlessBackend& d)
 // How many of the program's platform calls in records [from, to) have the name.
 int CallsNamed(const HeadlessApp& app, std::size_t from, std::size_t to, const std::string& name)
 {
-    const auto& records = app.traceRecords();
-    int n = 0;
-    for (std::size_t i = from; i < std::min(to, records.size()); ++i)
-        n += records[i].kind == pm::TraceRecord::Kind::Call && records[i].name.rfind(name, 0) == 0;
-    return n;
+    const Records records = app.traceRecords();
+    to = std::min(to, records.size());
+    return from < to ? Count(records.subspan(from, to - from), IsCall(name)) : 0;
 }
 
 struct ChangeCase {

@@ -8,6 +8,7 @@
 #include "app/zorvik.h"
 #include "support/case_name.h"
 #include "support/headless_app.h"
+#include "support/trace.h"
 
 namespace zorvik_test {
 namespace {
@@ -20,14 +21,7 @@ constexpr int kHeight = 768;
 // Profile writes made before the clock was closed.
 std::vector<std::string> WritesBeforeClose(const HeadlessApp& app)
 {
-    std::vector<std::string> writes;
-    for (const auto& r : app.traceRecords()) {
-        if (r.kind != pm::TraceRecord::Kind::Call && r.msg == WM_CLOSE)
-            break;
-        if (r.name.rfind("PrfWriteProfileData", 0) == 0)
-            writes.push_back(r.name.substr(20));
-    }
-    return writes;
+    return CallArguments(Before(app.traceRecords(), IsMessage(WM_CLOSE)), "PrfWriteProfileData");
 }
 
 std::vector<std::byte> Bytes(LONG x, LONG y)
@@ -118,10 +112,7 @@ TEST_F(Drag, DragThatEndsWhereItBeganStillMovesAndWrites)
         0);
     EXPECT_EQ(WritesBeforeClose(app), std::vector<std::string> { "POSITION" });
     EXPECT_EQ(*app.stored("POSITION"), Bytes(100, 100));
-    bool moved = false;
-    for (const auto& r : app.traceRecords())
-        moved |= r.name == "WinSetWindowPos";
-    EXPECT_TRUE(moved);
+    EXPECT_GT(Count(app.traceRecords(), IsCall("WinSetWindowPos")), 0);
 }
 
 TEST_F(Drag, EscapeCancelsButTheClockStillBecameActive)
@@ -148,10 +139,7 @@ TEST_F(Drag, EscapeCancelsButTheClockStillBecameActive)
     EXPECT_EQ(active, AppContext.hwndFrame);
     EXPECT_TRUE(WritesBeforeClose(app).empty());
     EXPECT_EQ(*app.stored("POSITION"), Bytes(100, 100));
-    bool activated = false;
-    for (const auto& r : app.traceRecords())
-        activated |= r.name == "WinSetActiveWindow";
-    EXPECT_TRUE(activated);
+    EXPECT_GT(Count(app.traceRecords(), IsCall("WinSetActiveWindow")), 0);
 }
 
 TEST_F(Drag, LostGrabCancels)
@@ -249,12 +237,7 @@ TEST_F(Drag, OutlineShowsDuringTheDragAndTheClockKeepsTicking)
 {
     int outlinePixels = 0;
     std::size_t drawingsBefore = 0, drawingsDuring = 0;
-    auto drawings = [&] {
-        std::size_t n = 0;
-        for (const auto& r : app.traceRecords())
-            n += r.name.rfind("WinDrawText", 0) == 0;
-        return n;
-    };
+    auto drawings = [&] { return static_cast<std::size_t>(Count(app.traceRecords(), IsCall("WinDrawText"))); };
     ASSERT_EQ(app.run({
                   Wait(10),
                   [&](HeadlessBackend& d) { d.pressButton(2, Inside()); },

@@ -12,6 +12,7 @@
 #include "support/case_name.h"
 #include "support/dialog_steps.h"
 #include "support/headless_app.h"
+#include "support/trace.h"
 
 namespace zorvik_test {
 namespace {
@@ -59,16 +60,7 @@ protected:
     // `after`.
     int CallsAfter(const std::string& after, const std::string& name) const
     {
-        int n = 0;
-        for (const auto& r : app.traceRecords()) {
-            if (r.kind != pm::TraceRecord::Kind::Call)
-                continue;
-            if (r.name.rfind(after, 0) == 0)
-                n = 0;
-            else if (r.name.rfind(name, 0) == 0)
-                ++n;
-        }
-        return n;
+        return Count(AfterLast(app.traceRecords(), IsCall(after)), IsCall(name));
     }
     HeadlessApp app;
 };

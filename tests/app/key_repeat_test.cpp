@@ -14,6 +14,7 @@
 #include "support/case_name.h"
 #include "support/dialog_steps.h"
 #include "support/headless_app.h"
+#include "support/trace.h"
 
 namespace zorvik_test {
 namespace {
@@ -61,23 +62,11 @@ protected:
         app.store("POSITION", &position, 8);
         app.trace(true);
     }
-    int Calls(const std::string& name) const
-    {
-        int n = 0;
-        for (const auto& r : app.traceRecords())
-            n += r.kind == pm::TraceRecord::Kind::Call && r.name.rfind(name, 0) == 0;
-        return n;
-    }
+    int Calls(const std::string& name) const { return Count(app.traceRecords(), IsCall(name)); }
     // Profile writes before the desktop asked the clock to close at the end.
     int WritesBeforeTheEnd() const
     {
-        int n = 0;
-        for (const auto& r : app.traceRecords()) {
-            if (r.kind != pm::TraceRecord::Kind::Call && r.msg == WM_CLOSE)
-                break;
-            n += r.name.rfind("PrfWriteProfileData", 0) == 0;
-        }
-        return n;
+        return Count(Before(app.traceRecords(), IsMessage(WM_CLOSE)), IsCall("PrfWriteProfileData"));
     }
     HeadlessApp app;
 };

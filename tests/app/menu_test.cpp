@@ -10,6 +10,7 @@
 #include "support/case_name.h"
 #include "support/dialog_steps.h"
 #include "support/headless_app.h"
+#include "support/trace.h"
 
 namespace zorvik_test {
 namespace {
@@ -29,16 +30,7 @@ protected:
         app.store("POSITION", &position, 8);
         app.trace(true);
     }
-    int Writes() const
-    {
-        int n = 0;
-        for (const auto& r : app.traceRecords()) {
-            if (r.kind != pm::TraceRecord::Kind::Call && r.msg == WM_CLOSE)
-                break;
-            n += r.name.rfind("PrfWriteProfileData", 0) == 0;
-        }
-        return n;
-    }
+    int Writes() const { return Count(Before(app.traceRecords(), IsMessage(WM_CLOSE)), IsCall("PrfWriteProfileData")); }
     HeadlessApp app;
 };
 
@@ -108,30 +100,21 @@ TEST_F(Menu, TheButtonOfAnInfoDialogClosesIt)
 
 TEST_F(Menu, CloseSavesAllFiveSettingsAndEndsWithZero)
 {
-    int writesBeforeExit = 0;
     const int status = app.run({ Wait(10), OpenMenu(), Click(IDC_MENU_CLOSE) });
     EXPECT_EQ(status, 0);
-    bool exited = false;
-    for (const auto& r : app.traceRecords()) {
-        writesBeforeExit += !exited && r.name.rfind("PrfWriteProfileData", 0) == 0;
-        exited |= r.name == "DosExit";
-    }
-    EXPECT_TRUE(exited);
-    EXPECT_EQ(writesBeforeExit, 5);
+    EXPECT_GT(Count(app.traceRecords(), IsCall("DosExit")), 0);
+    EXPECT_EQ(Count(Before(app.traceRecords(), IsCall("DosExit")), IsCall("PrfWriteProfileData")), 5);
     EXPECT_TRUE(app.stored("SELECTINFO"));
 }
 
 TEST_F(Menu, TheClockTicksWhileADialogIsOpenAndIgnoresClicks)
 {
-    int ticks = 0;
     std::vector<std::string> open;
     ASSERT_EQ(app.run({ Wait(10), OpenMenu(), Click(IDC_MENU_ABOUT), Wait(3000),
                   OpenMenu(), // a click on the clock while the box is up
                   Wait(10), Look(&open), Key(VK_ESC) }),
         0);
-    for (const auto& r : app.traceRecords())
-        ticks += r.kind == pm::TraceRecord::Kind::Posted && r.msg == WM_TIMER;
-    EXPECT_GE(ticks, 3);
+    EXPECT_GE(Count(app.traceRecords(), IsPosted(WM_TIMER)), 3);
     EXPECT_EQ(open, std::vector<std::string> { "About Zorvik!" });
 }
 
