@@ -20,13 +20,6 @@ using zorvik_test::PrintTo;
 
 constexpr int kScreenHeight = 768;
 
-void StoreFormat(HeadlessApp& app, const std::string& format)
-{
-    char value[151] = {};
-    std::memcpy(value, format.data(), std::min<std::size_t>(format.size(), 150));
-    app.store("SELECTINFO", value, sizeof value);
-}
-
 // The texts that the program drew, with the virtual time of each drawing.
 std::vector<std::pair<pm::Millis, std::string>> Drawings(const HeadlessApp& app)
 {
@@ -58,7 +51,7 @@ Measure MeasureClockText()
 TEST(Tick, OneTimerMessagePerSecondEachShowingThatMoment)
 {
     HeadlessApp app;
-    StoreFormat(app, "%H:%M:%S");
+    app.storeFormat("%H:%M:%S");
     app.trace(true);
     ASSERT_EQ(app.run({ Wait(3000), Wait(500) }), 0);
 
@@ -155,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Placements, Refit,
 TEST(Refit, PendingRefitRunsAtTheNextDrawingOnly)
 {
     HeadlessApp app;
-    StoreFormat(app, "%A %H:%M:%S");
+    app.storeFormat("%A %H:%M:%S");
     const POINTL position { 50, 60 };
     app.store("POSITION", &position, 8);
     pm::DeviceRect wide {}, sameAfterTick {}, shrunk {}, grown {};
@@ -262,7 +255,7 @@ TEST(TimeText, OverlongTextShowsTheWholeCharactersThatWereWritten)
     std::string format;
     for (int i = 0; i < 40; ++i)
         format += "%B\xC3\xA9";
-    StoreFormat(app, format);
+    app.storeFormat(format);
     app.trace(true);
     Measure text;
     pm::DeviceRect frame {};
@@ -291,7 +284,7 @@ TEST(TimeText, OverlongTextShowsTheWholeCharactersThatWereWritten)
 TEST(TimeText, EmptyFormatGivesAnEmptyWindowThatStillWorks)
 {
     HeadlessApp app;
-    StoreFormat(app, "");
+    app.storeFormat("");
     pm::DeviceRect frame {};
     ASSERT_EQ(app.run({ Wait(2000), [&](HeadlessBackend&) { frame = app.frameRect(); } }), 0);
     EXPECT_EQ(frame.width, 1); // clamped for the desktop, never zero
@@ -301,7 +294,7 @@ TEST(TimeText, EmptyFormatGivesAnEmptyWindowThatStillWorks)
 TEST(TimeText, DatesPastTwoThousandThirtySevenShowTheClockReading)
 {
     HeadlessApp app;
-    StoreFormat(app, "%Y-%m-%d %H:%M:%S");
+    app.storeFormat("%Y-%m-%d %H:%M:%S");
     app.setWallClock(DATETIME { 9, 15, 0, 0, 19, 1, 2038, 0, 2 });
     app.trace(true);
     ASSERT_EQ(app.run({ Wait(1000) }), 0);

@@ -23,13 +23,6 @@ using zorvik_test::PrintTo;
 
 constexpr int kScreenHeight = 768;
 
-void StoreFormat(HeadlessApp& app, const std::string& format)
-{
-    char value[151] = {};
-    std::memcpy(value, format.data(), std::min<std::size_t>(format.size(), 150));
-    app.store("SELECTINFO", value, sizeof value);
-}
-
 // One second before local midnight at the end of the given day.
 DATETIME LastSecondOf(int year, int month, int day)
 {
@@ -102,7 +95,7 @@ TEST_P(Midnight, TheTickLeavesWhatAFreshPaintOfTheNewTextWouldShow)
 {
     const ChangeCase c = GetParam();
     HeadlessApp app;
-    StoreFormat(app, c.format);
+    app.storeFormat(c.format);
     app.store("PUTINBORDER", &c.border, 4);
     const POINTL position { 300, 200 };
     app.store("POSITION", &position, 8);
@@ -169,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(DayAndMonthNames, Midnight,
 TEST(Midnight, TheFrameGrowsToTheWidestNameAndStays)
 {
     HeadlessApp app;
-    StoreFormat(app, "%A");
+    app.storeFormat("%A");
     app.setWallClock(LastSecondOf(1993, 5, 30)); // a Sunday
     std::vector<Look> nights;
     Look sunday;

@@ -18,12 +18,6 @@ using zorvik_test::PrintTo;
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 
-// Profile writes made before the clock was closed.
-std::vector<std::string> WritesBeforeClose(const HeadlessApp& app)
-{
-    return CallArguments(Before(app.traceRecords(), IsMessage(WM_CLOSE)), "PrfWriteProfileData");
-}
-
 std::vector<std::byte> Bytes(LONG x, LONG y)
 {
     std::vector<std::byte> out(8);
@@ -82,7 +76,7 @@ TEST_F(Drag, CompletedDragMovesTheFrameAndWritesOnlyThePositionAtOnce)
     EXPECT_EQ(ClockSettings.framePos.x, 250);
     EXPECT_EQ(ClockSettings.framePos.y, 140);
     EXPECT_EQ(storedAtOnce, Bytes(250, 140));
-    EXPECT_EQ(WritesBeforeClose(app), std::vector<std::string> { "POSITION" });
+    EXPECT_EQ(WritesBeforeClose(app.traceRecords()), std::vector<std::string> { "POSITION" });
 }
 
 TEST_F(Drag, AQuickFlickDragsFromWhereTheButtonWentDown)
@@ -110,7 +104,7 @@ TEST_F(Drag, DragThatEndsWhereItBeganStillMovesAndWrites)
                   [&](HeadlessBackend& d) { d.releaseButton(2, d.pointerPosition()); },
               }),
         0);
-    EXPECT_EQ(WritesBeforeClose(app), std::vector<std::string> { "POSITION" });
+    EXPECT_EQ(WritesBeforeClose(app.traceRecords()), std::vector<std::string> { "POSITION" });
     EXPECT_EQ(*app.stored("POSITION"), Bytes(100, 100));
     EXPECT_GT(Count(app.traceRecords(), IsCall("WinSetWindowPos")), 0);
 }
@@ -137,7 +131,7 @@ TEST_F(Drag, EscapeCancelsButTheClockStillBecameActive)
         0);
     EXPECT_EQ(after, before);
     EXPECT_EQ(active, AppContext.hwndFrame);
-    EXPECT_TRUE(WritesBeforeClose(app).empty());
+    EXPECT_TRUE(WritesBeforeClose(app.traceRecords()).empty());
     EXPECT_EQ(*app.stored("POSITION"), Bytes(100, 100));
     EXPECT_GT(Count(app.traceRecords(), IsCall("WinSetActiveWindow")), 0);
 }
@@ -161,7 +155,7 @@ TEST_F(Drag, LostGrabCancels)
               }),
         0);
     EXPECT_EQ(after, before);
-    EXPECT_TRUE(WritesBeforeClose(app).empty());
+    EXPECT_TRUE(WritesBeforeClose(app.traceRecords()).empty());
     EXPECT_FALSE(app.desktop().grabbed());
 }
 

@@ -48,12 +48,6 @@ protected:
         const POINTL position { 200, 300 };
         app.store("POSITION", &position, 8);
     }
-    void StoreFormat(const std::string& format)
-    {
-        char value[FORMAT_TEXT_SIZE] = {};
-        std::memcpy(value, format.data(), std::min<std::size_t>(format.size(), FORMAT_TEXT_SIZE - 1));
-        app.store("SELECTINFO", value, sizeof value);
-    }
     // The settings record as it stands.
     static std::string FormatText() { return ClockSettings.formatText; }
     // Calls of the program named `name` made after the last call named
@@ -71,7 +65,7 @@ TEST_F(Format, AStoredFormatOfOneHundredFiftyCharactersIsShownWhole)
     while (longFormat.size() < 150)
         longFormat += "%H:%M ";
     longFormat.resize(150);
-    StoreFormat(longFormat);
+    app.storeFormat(longFormat);
     std::vector<std::string> open;
     std::string shown;
     bool focused = false;
@@ -107,7 +101,7 @@ class FormatLimit : public Format, public ::testing::WithParamInterface<LimitCas
 TEST_P(FormatLimit, NoMoreThanOneHundredFiftyBytesAndNoSplitCharacter)
 {
     const LimitCase& c = GetParam();
-    StoreFormat(c.stored);
+    app.storeFormat(c.stored);
     std::vector<Step> edit { Key(VK_END) };
     if (!c.clipboard.empty())
         edit.push_back(Do([&](HeadlessBackend& d) { d.setClipboardText(c.clipboard, false); }));
@@ -152,7 +146,7 @@ TEST_F(Format, OkWithTheTextUnchangedStillRefitsTheFrame)
 
 TEST_F(Format, OkWithAnEmptyFieldStoresAnEmptyFormatAndTheClockShrinksToNothing)
 {
-    StoreFormat("%H:%M:%S and a long tail of text");
+    app.storeFormat("%H:%M:%S and a long tail of text");
     std::string after = "unset";
     pm::DeviceRect before {}, frame {};
     ASSERT_EQ(app.run(std::vector<Step> { Wait(10), Do([&](HeadlessBackend&) { before = app.frameRect(); }) } + OpenFormatDialog()
@@ -182,7 +176,7 @@ class FormatCancel : public Format, public ::testing::WithParamInterface<CancelC
 
 TEST_P(FormatCancel, LeavesTheFormatAndTheRefitAlone)
 {
-    StoreFormat("%H:%M");
+    app.storeFormat("%H:%M");
     std::string after;
     BOOL pending = TRUE;
     std::vector<std::string> open;
@@ -205,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, FormatCancel,
 
 TEST_F(Format, EnterInTheFieldActsAsOk)
 {
-    StoreFormat("%H:%M");
+    app.storeFormat("%H:%M");
     std::string after;
     BOOL pending = FALSE;
     std::vector<std::string> open { "unset" };
@@ -223,7 +217,7 @@ TEST_F(Format, EnterInTheFieldActsAsOk)
 
 TEST_F(Format, HelpOpensOnTopAndTheEditsAreStillThereAfterIt)
 {
-    StoreFormat("%H:%M");
+    app.storeFormat("%H:%M");
     std::vector<std::string> during, back;
     std::string textBack, after;
     ASSERT_EQ(app.run(OpenFormatDialog()
@@ -243,7 +237,7 @@ TEST_F(Format, HelpOpensOnTopAndTheEditsAreStillThereAfterIt)
 
 TEST_F(Format, TheNewFormatIsSavedAtTheEndAndComesBackAtTheNextStart)
 {
-    StoreFormat(kDefault); // longer than the new one: nothing of it may stay behind
+    app.storeFormat(kDefault); // longer than the new one: nothing of it may stay behind
     app.trace(true);
     int writesBeforeClose = -1;
     ASSERT_EQ(app.run(OpenFormatDialog()

@@ -64,10 +64,7 @@ protected:
     }
     int Calls(const std::string& name) const { return Count(app.traceRecords(), IsCall(name)); }
     // Profile writes before the desktop asked the clock to close at the end.
-    int WritesBeforeTheEnd() const
-    {
-        return Count(Before(app.traceRecords(), IsMessage(WM_CLOSE)), IsCall("PrfWriteProfileData"));
-    }
+    int WritesBeforeTheEnd() const { return static_cast<int>(WritesBeforeClose(app.traceRecords()).size()); }
     HeadlessApp app;
 };
 

@@ -30,7 +30,7 @@ protected:
         app.store("POSITION", &position, 8);
         app.trace(true);
     }
-    int Writes() const { return Count(Before(app.traceRecords(), IsMessage(WM_CLOSE)), IsCall("PrfWriteProfileData")); }
+    int Writes() const { return static_cast<int>(WritesBeforeClose(app.traceRecords()).size()); }
     HeadlessApp app;
 };
 

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,13 @@ void HeadlessApp::store(const char* key, const void* data, unsigned long length,
 {
     if (!PrfWriteProfileData(HINI_SYSTEMPROFILE, app, key, data, static_cast<ULONG>(length)))
         throw std::runtime_error(std::string("cannot store ") + key);
+}
+
+void HeadlessApp::storeFormat(const std::string& format)
+{
+    char value[FORMAT_TEXT_SIZE] = {};
+    std::memcpy(value, format.data(), std::min<std::size_t>(format.size(), FORMAT_TEXT_SIZE - 1));
+    store("SELECTINFO", value, sizeof value);
 }
 
 std::optional<std::vector<std::byte>> HeadlessApp::stored(const char* key, const char* app) const

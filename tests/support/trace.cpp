@@ -200,4 +200,9 @@ std::vector<std::string> CallArguments(Records records, const std::string& name)
     return out;
 }
 
+std::vector<std::string> WritesBeforeClose(Records records)
+{
+    return CallArguments(Before(records, IsMessage(WM_CLOSE)), "PrfWriteProfileData");
+}
+
 } // namespace zorvik_test

@@ -78,5 +78,8 @@ Records From(Records records, const RecordTest& test);
 Records AfterLast(Records records, const RecordTest& test);
 // What the trace adds to each call of this name: a profile call's key.
 std::vector<std::string> CallArguments(Records records, const std::string& name);
+// The keys the program wrote to the profile before it was first asked to
+// close (by the desktop at the end of a run, or by the user).
+std::vector<std::string> WritesBeforeClose(Records records);
 
 } // namespace zorvik_test
