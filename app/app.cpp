@@ -4,15 +4,11 @@
 
 #include <cstring>
 
-#include "clock/clockwnd.h"
+#include "app/zorvik.h"
 #include "clock/timetext.h"
 #include "pm/dialog.h"
 #include "pm/runtime.h"
 #include "resources/resources.h"
-#include "settings/settings.h"
-
-APPCONTEXT AppContext = {};
-char titleText[TITLE_SIZE] = "Zorvik";
 
 void PrepareProgram()
 {

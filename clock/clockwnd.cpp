@@ -1,24 +1,11 @@
 // ClientWndProc draws the time once a second and fits its frame to the text.
-#include "clock/clockwnd.h"
-
 #include <algorithm>
-#include <cstring>
 
-#include "app/app.h"
+#include "app/zorvik.h"
 #include "clock/timetext.h"
-#include "dialogs/dialogs.h"
 #include "resources/resources.h"
-#include "settings/settings.h"
-
-BOOL resizePending = FALSE;
 
 namespace {
-
-// The width of the text that the frame was last fitted to, and of the text
-// drawn last: a tick draws over the old text without erasing, so a day or
-// month name that changes the width needs a bigger frame or a clean ground.
-LONG fittedTextWidth = 0;
-LONG drawnTextWidth = 0;
 
 // The frame rectangle that holds a text box with the height margin, with
 // its lower-left corner at (fit.xLeft, fit.yBottom) before the conversion;
@@ -30,65 +17,12 @@ void FitFrameToTextBox(HWND frame, const POINTL* textBox, RECTL* fit)
     WinCalcFrameRect(frame, fit, FALSE);
 }
 
-// The length of the longest prefix of text[0..length) that ends on a whole
-// character: a double-byte character or a UTF-8 sequence cut by the limit is
-// dropped rather than shown as a broken glyph.
-ULONG WholeCharacters(const char* text, ULONG length)
-{
-    auto isLead = [](unsigned char b) {
-        if (!haveLeadByteRanges || b == 0)
-            return false;
-        for (int i = 0; i < 16; i += 2) {
-            if (LeadByteRanges[i] == 0 || LeadByteRanges[i + 1] == 0)
-                break;
-            if (b >= LeadByteRanges[i] && b <= LeadByteRanges[i + 1])
-                return true;
-        }
-        return false;
-    };
-    if (haveLeadByteRanges && LeadByteRanges[0] != 0) {
-        ULONG i = 0;
-        while (i < length) {
-            const ULONG size = isLead(static_cast<unsigned char>(text[i])) ? 2 : 1;
-            if (i + size > length)
-                break;
-            i += size;
-        }
-        return i;
-    }
-    // UTF-8: step back over a trailing sequence that is not complete.
-    ULONG start = length;
-    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80 && length - start < 3)
-        --start;
-    if (start == 0)
-        return length;
-    const auto lead = static_cast<unsigned char>(text[start - 1]);
-    const ULONG need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    return need > 1 && length - (start - 1) < need ? start - 1 : length;
-}
-
 } // namespace
-
-ULONG FormatClockText(char* text)
-{
-    LONG seconds = ReadClockSeconds();
-    TimeFields* fields = SecondsToLocalTime(&seconds);
-    if (!fields)
-        fields = ClockReadingToLocalTime(); // a date the conversions cannot express
-    std::memset(text, 0, CLOCK_TEXT_LIMIT);
-    if (!fields)
-        return 0;
-    const ULONG written = FormatTimeText(text, CLOCK_TEXT_LIMIT, ClockSettings.formatText, fields);
-    if (written > 0)
-        return written;
-    // Nothing fitted as a whole, or the text is empty: show what was written.
-    return WholeCharacters(text, static_cast<ULONG>(strnlen(text, CLOCK_TEXT_LIMIT)));
-}
 
 BOOL SizeAndPlaceFrame(HWND hwnd)
 {
     char text[CLOCK_TEXT_LIMIT];
-    const ULONG length = FormatClockText(text);
+    const ULONG length = FormatClockText(text, ClockSettings.formatText);
 
     POINTL textBox[TXTBOX_COUNT] = {};
     HPS hps = WinGetPS(hwnd);
@@ -132,7 +66,7 @@ LONG DrawTimeText(HWND hwnd, HPS hps)
         resizePending = FALSE;
     }
     char text[CLOCK_TEXT_LIMIT];
-    const ULONG length = FormatClockText(text);
+    const ULONG length = FormatClockText(text, ClockSettings.formatText);
 
     RECTL rect;
     WinQueryWindowRect(hwnd, &rect);

@@ -1,6 +1,6 @@
 // Moving the clock: mouse button 2 drags an outline of the frame, and the
 // frame jumps to where the outline was let go.
-#include "clock/clockwnd.h"
+#include "app/zorvik.h"
 
 BOOL TrackFrameMove(HWND hwndFrame, LONG* pos)
 {

@@ -1,5 +1,6 @@
-// The clock's time text. Start reading at FormatTimeText, which runs every
-// second; ReadClockSeconds and SecondsToLocalTime feed it. The zone rule and
+// The clock's time text. Start reading at FormatClockText, which runs every
+// second: ReadClockSeconds and SecondsToLocalTime feed FormatTimeText, and
+// WholeCharacters trims what did not fit. The zone rule and
 // the name tables are constant: the clock always speaks English and always
 // keeps Eastern time, whatever the system itself is set to.
 #include "clock/timetext.h"
@@ -472,4 +473,43 @@ ULONG FormatTimeText(char* buffer, ULONG limit, const char* format, const TimeFi
     if (!ExpandFormat(buffer, limit, &count, reinterpret_cast<const UCHAR*>(format), fields, false))
         return 0;
     return count;
+}
+
+ULONG WholeCharacters(const char* text, ULONG length)
+{
+    if (haveLeadByteRanges && LeadByteRanges[0] != 0) {
+        ULONG i = 0;
+        while (i < length) {
+            const ULONG size = IsLeadByte(static_cast<UCHAR>(text[i])) ? 2 : 1;
+            if (i + size > length)
+                break;
+            i += size;
+        }
+        return i;
+    }
+    // UTF-8: step back over a trailing sequence that is not complete.
+    ULONG start = length;
+    while (start > 0 && (static_cast<UCHAR>(text[start - 1]) & 0xC0) == 0x80 && length - start < 3)
+        --start;
+    if (start == 0)
+        return length;
+    const auto lead = static_cast<UCHAR>(text[start - 1]);
+    const ULONG need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return need > 1 && length - (start - 1) < need ? start - 1 : length;
+}
+
+ULONG FormatClockText(char* text, const char* format)
+{
+    LONG seconds = ReadClockSeconds();
+    TimeFields* fields = SecondsToLocalTime(&seconds);
+    if (!fields)
+        fields = ClockReadingToLocalTime(); // a date the conversions cannot express
+    std::memset(text, 0, CLOCK_TEXT_LIMIT);
+    if (!fields)
+        return 0;
+    const ULONG written = FormatTimeText(text, CLOCK_TEXT_LIMIT, format, fields);
+    if (written > 0)
+        return written;
+    // Nothing fitted as a whole, or the text is empty: show what was written.
+    return WholeCharacters(text, static_cast<ULONG>(strnlen(text, CLOCK_TEXT_LIMIT)));
 }

@@ -1,7 +1,8 @@
 // The clock's time text: one fixed zone rule, the conversions between the
-// system clock's reading and seconds since 1970, and the formatter of the
-// user's format language. Pure functions over constant tables, except for the
-// one shared TimeFields record and the lead-byte table filled at start-up.
+// system clock's reading and seconds since 1970, the formatter of the user's
+// format language, and the text the clock shows. Pure functions over constant
+// tables, except for the one shared TimeFields record, the lead-byte table
+// filled at start-up and the system clock that FormatClockText reads.
 #pragma once
 
 #include "pm/pm.h"
@@ -68,3 +69,17 @@ ULONG FormatTimeText(char* buffer, ULONG limit, const char* format, const TimeFi
 // with the zone rule's daylight state for its date and time. nullptr for a
 // reading no calendar has, or when the record cannot be made.
 TimeFields* ClockReadingToLocalTime();
+
+// The clock's text buffers hold this many bytes, the terminator included.
+inline constexpr ULONG CLOCK_TEXT_LIMIT = 150;
+
+// The length of the longest prefix of text[0..length) that ends on a whole
+// character: a double-byte character (by the lead-byte table) or a UTF-8
+// sequence cut by the limit is dropped rather than shown as a broken glyph.
+ULONG WholeCharacters(const char* text, ULONG length);
+
+// Formats the current local time in `format` into text (at least
+// CLOCK_TEXT_LIMIT bytes) and returns the number of bytes to show: all of
+// them, or, when the text does not fit, the longest prefix of whole
+// characters that the formatter wrote.
+ULONG FormatClockText(char* text, const char* format);

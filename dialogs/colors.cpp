@@ -3,24 +3,10 @@
 // at the clock's next tick; "~Save" stores the settings, "~Cancel" (or
 // Escape) puts back the colours in force when "Colors..." was pressed, and
 // "Thin Border" switches the border by restarting the clock window.
-#include "app/app.h"
-#include "dialogs/dialogs.h"
+#include "app/zorvik.h"
 #include "resources/resources.h"
-#include "settings/settings.h"
-
-LONG savedForeground = 0;
-LONG savedBackground = 0;
 
 namespace {
-
-constexpr USHORT PALETTE_ROWS = 2;
-constexpr USHORT PALETTE_COLUMNS = 8;
-
-// Row 2 holds the dark shade of the colour above it in columns 1 to 6.
-constexpr LONG palette[PALETTE_ROWS][PALETTE_COLUMNS] = {
-    { CLR_BLUE, CLR_RED, CLR_PINK, CLR_GREEN, CLR_CYAN, CLR_YELLOW, CLR_PALEGRAY, CLR_WHITE },
-    { CLR_DARKBLUE, CLR_DARKRED, CLR_DARKPINK, CLR_DARKGREEN, CLR_DARKCYAN, CLR_BROWN, CLR_DARKGRAY, CLR_BLACK },
-};
 
 // The colour of the selected cell of one value set.
 LONG SelectedColor(HWND hwnd, ULONG id)
@@ -33,10 +19,9 @@ LONG SelectedColor(HWND hwnd, ULONG id)
 
 ULONG ColorToCell(LONG color)
 {
-    for (USHORT row = 1; row <= PALETTE_ROWS; ++row)
-        for (USHORT column = 1; column <= PALETTE_COLUMNS; ++column)
-            if (palette[row - 1][column - 1] == color)
-                return LONGFROMMP(MPFROM2SHORT(row, column));
+    for (const PALETTECELL& cell : ProgramPalette())
+        if (cell.color == color)
+            return LONGFROMMP(MPFROM2SHORT(cell.row, cell.column));
     return LONGFROMMP(MPFROM2SHORT(2, 7)); // shown as CLR_DARKGRAY
 }
 
@@ -44,12 +29,12 @@ MRESULT ColorsDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_INITDLG:
-        for (USHORT row = 1; row <= PALETTE_ROWS; ++row)
-            for (USHORT column = 1; column <= PALETTE_COLUMNS; ++column) {
-                const ULONG color = static_cast<ULONG>(palette[row - 1][column - 1]);
-                WinSendDlgItemMsg(hwnd, IDC_FG_SET, VM_SETITEM, MPFROM2SHORT(row, column), MPFROMLONG(color));
-                WinSendDlgItemMsg(hwnd, IDC_BG_SET, VM_SETITEM, MPFROM2SHORT(row, column), MPFROMLONG(color));
-            }
+        for (const PALETTECELL& cell : ProgramPalette()) {
+            const MPARAM where = MPFROM2SHORT(cell.row, cell.column);
+            const ULONG color = static_cast<ULONG>(cell.color);
+            WinSendDlgItemMsg(hwnd, IDC_FG_SET, VM_SETITEM, where, MPFROMLONG(color));
+            WinSendDlgItemMsg(hwnd, IDC_BG_SET, VM_SETITEM, where, MPFROMLONG(color));
+        }
         // Selecting is silent: a colour outside the palette shows as the
         // dark-gray cell but stays in force until the user picks.
         WinSendDlgItemMsg(hwnd, IDC_FG_SET, VM_SELECTITEM, MPFROMLONG(ColorToCell(ClockSettings.foregroundColor)), 0);

@@ -4,10 +4,8 @@
 // when all settings are saved.
 #include <cstring>
 
-#include "clock/clockwnd.h"
-#include "dialogs/dialogs.h"
+#include "app/zorvik.h"
 #include "resources/resources.h"
-#include "settings/settings.h"
 
 // The field's limit counts bytes: 150 of them and the terminator fill the
 // format buffer exactly, and the field never splits a character, so what

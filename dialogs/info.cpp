@@ -1,6 +1,6 @@
 // InfoDlgProc: the About box, the help text and the format help. Any command
 // closes them.
-#include "dialogs/dialogs.h"
+#include "app/zorvik.h"
 
 MRESULT InfoDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {

@@ -1,9 +1,7 @@
 // MenuDlgProc: the Selection menu. Every button but "Cancel" closes the menu
 // first and then opens the dialog it names, or ends the program.
-#include "app/app.h"
-#include "dialogs/dialogs.h"
+#include "app/zorvik.h"
 #include "resources/resources.h"
-#include "settings/settings.h"
 
 MRESULT MenuDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {

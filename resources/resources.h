@@ -44,5 +44,15 @@ std::span<const pm::StringResource> ProgramStringTable();
 // The six dialog templates, addressed with module NULLHANDLE.
 std::span<const pm::DialogTemplate> ProgramDialogTable();
 
+// One cell of the Colours dialog's palette: row and column count from 1.
+struct PALETTECELL {
+    USHORT row;
+    USHORT column;
+    LONG color;
+};
+
+// The sixteen cells of the palette, row by row.
+std::span<const PALETTECELL> ProgramPalette();
+
 // The two binary resources: BMP_MENU (RT_BITMAP) and PTR_APP (RT_POINTER).
 std::span<const pm::BinaryResource> ProgramBinaryTable();

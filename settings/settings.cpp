@@ -1,16 +1,8 @@
 // LoadSettings and SaveSettings move ClockSettings to and from the system
 // profile, one key per setting, each value the field's raw bytes.
-#include "settings/settings.h"
-
 #include <cstring>
 
-CLOCKSETTINGS ClockSettings = {
-    { 0, 0 },
-    CLR_BLACK,
-    CLR_WHITE,
-    0,
-    "%A, %B %d, at %I:%M:%S%p",
-};
+#include "app/zorvik.h"
 
 namespace {
 

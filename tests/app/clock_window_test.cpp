@@ -7,22 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "clock/clockwnd.h"
-#include "settings/settings.h"
+#include "app/zorvik.h"
+#include "clock/timetext.h"
+#include "support/case_name.h"
 #include "support/headless_app.h"
+#include "support/trace.h"
 
 namespace zorvik_test {
 namespace {
 
-constexpr int kScreenHeight = 768;
+using zorvik_test::PrintTo;
 
-void StoreFormat(HeadlessApp& app, const std::string& format)
-{
-    char value[151] = {};
-    std::memcpy(value, format.data(), std::min<std::size_t>(format.size(), 150));
-    app.store("SELECTINFO", value, sizeof value);
-}
+constexpr int kScreenHeight = 768;
 
 // The texts that the program drew, with the virtual time of each drawing.
 std::vector<std::pair<pm::Millis, std::string>> Drawings(const HeadlessApp& app)
@@ -35,14 +31,6 @@ std::vector<std::pair<pm::Millis, std::string>> Drawings(const HeadlessApp& app)
     return out;
 }
 
-int Count(const HeadlessApp& app, ULONG msg, HWND hwnd)
-{
-    int n = 0;
-    for (const auto& r : app.traceRecords())
-        n += r.kind != pm::TraceRecord::Kind::Call && r.msg == msg && r.hwnd == hwnd;
-    return n;
-}
-
 // The text box that the clock's own presentation space gives for its text.
 struct Measure {
     LONG width = 0;
@@ -52,7 +40,7 @@ struct Measure {
 Measure MeasureClockText()
 {
     char text[CLOCK_TEXT_LIMIT];
-    const ULONG length = FormatClockText(text);
+    const ULONG length = FormatClockText(text, ClockSettings.formatText);
     POINTL box[TXTBOX_COUNT] = {};
     HPS hps = WinGetPS(AppContext.hwndClient);
     GpiQueryTextBox(hps, static_cast<LONG>(length), text, TXTBOX_COUNT, box);
@@ -63,7 +51,7 @@ Measure MeasureClockText()
 TEST(Tick, OneTimerMessagePerSecondEachShowingThatMoment)
 {
     HeadlessApp app;
-    StoreFormat(app, "%H:%M:%S");
+    app.storeFormat("%H:%M:%S");
     app.trace(true);
     ASSERT_EQ(app.run({ Wait(3000), Wait(500) }), 0);
 
@@ -74,11 +62,9 @@ TEST(Tick, OneTimerMessagePerSecondEachShowingThatMoment)
         { 3000, "14:30:08" },
     };
     EXPECT_EQ(Drawings(app), expected);
-    EXPECT_EQ(Count(app, WM_TIMER, AppContext.hwndClient), 3);
+    EXPECT_EQ(Count(app.traceRecords(), IsMessage(WM_TIMER, AppContext.hwndClient)), 3);
     // The paint erases; the ticks draw over the old text.
-    EXPECT_EQ(std::count_if(app.traceRecords().begin(), app.traceRecords().end(),
-                  [](const pm::TraceRecord& r) { return r.name == "GpiErase"; }),
-        1);
+    EXPECT_EQ(Count(app.traceRecords(), IsCall("GpiErase")), 1);
 }
 
 TEST(Tick, SleepsUntilTheNextTickWithoutPolling)
@@ -103,8 +89,6 @@ struct FitCase {
     bool stored;
     POINTL position;
 };
-
-void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 
 class Refit : public ::testing::TestWithParam<FitCase> { };
 
@@ -159,13 +143,12 @@ INSTANTIATE_TEST_SUITE_P(Placements, Refit,
         FitCase { "NoBorderStored", 0, true, { 200, 300 } },
         FitCase { "BorderStored", 1, true, { 200, 300 } },
         FitCase { "PartlyOffTheScreen", 0, true, { -40, 760 } },
-        FitCase { "BorderPartlyOffTheScreen", 1, true, { 1000, -7 } }),
-    [](const auto& info) { return std::string(info.param.name); });
+        FitCase { "BorderPartlyOffTheScreen", 1, true, { 1000, -7 } }), CaseName);
 
 TEST(Refit, PendingRefitRunsAtTheNextDrawingOnly)
 {
     HeadlessApp app;
-    StoreFormat(app, "%A %H:%M:%S");
+    app.storeFormat("%A %H:%M:%S");
     const POINTL position { 50, 60 };
     app.store("POSITION", &position, 8);
     pm::DeviceRect wide {}, sameAfterTick {}, shrunk {}, grown {};
@@ -272,7 +255,7 @@ TEST(TimeText, OverlongTextShowsTheWholeCharactersThatWereWritten)
     std::string format;
     for (int i = 0; i < 40; ++i)
         format += "%B\xC3\xA9";
-    StoreFormat(app, format);
+    app.storeFormat(format);
     app.trace(true);
     Measure text;
     pm::DeviceRect frame {};
@@ -301,7 +284,7 @@ TEST(TimeText, OverlongTextShowsTheWholeCharactersThatWereWritten)
 TEST(TimeText, EmptyFormatGivesAnEmptyWindowThatStillWorks)
 {
     HeadlessApp app;
-    StoreFormat(app, "");
+    app.storeFormat("");
     pm::DeviceRect frame {};
     ASSERT_EQ(app.run({ Wait(2000), [&](HeadlessBackend&) { frame = app.frameRect(); } }), 0);
     EXPECT_EQ(frame.width, 1); // clamped for the desktop, never zero
@@ -311,7 +294,7 @@ TEST(TimeText, EmptyFormatGivesAnEmptyWindowThatStillWorks)
 TEST(TimeText, DatesPastTwoThousandThirtySevenShowTheClockReading)
 {
     HeadlessApp app;
-    StoreFormat(app, "%Y-%m-%d %H:%M:%S");
+    app.storeFormat("%Y-%m-%d %H:%M:%S");
     app.setWallClock(DATETIME { 9, 15, 0, 0, 19, 1, 2038, 0, 2 });
     app.trace(true);
     ASSERT_EQ(app.run({ Wait(1000) }), 0);

@@ -10,16 +10,17 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
-#include "dialogs/dialogs.h"
+#include "app/zorvik.h"
 #include "resources/resources.h"
-#include "settings/settings.h"
+#include "support/case_name.h"
+#include "support/dialog_steps.h"
 #include "support/headless_app.h"
+#include "support/trace.h"
 
 namespace zorvik_test {
 namespace {
 
-constexpr int kHeight = 768;
+using zorvik_test::PrintTo;
 
 struct Cell {
     USHORT row;
@@ -32,50 +33,12 @@ MPARAM Packed(Cell c) { return MPFROM2SHORT(c.row, c.column); }
 
 std::ostream& operator<<(std::ostream& os, const Cell& c) { return os << "(" << c.row << ", " << c.column << ")"; }
 
-std::vector<std::string> OpenDialogs(HeadlessBackend& d)
-{
-    std::vector<std::string> titles;
-    for (auto id : d.stacking())
-        if (const auto* s = d.surface(id); s && s->visible && s->spec.role == pm::SurfaceRole::Dialog)
-            titles.push_back(s->spec.title);
-    return titles;
-}
-
-HWND Dialog() { return WinQueryActiveWindow(HWND_DESKTOP); }
-HWND Control(ULONG id) { return WinWindowFromID(Dialog(), id); }
-
-// A point of a window, given from its top-left corner, on the screen.
-pm::DevicePoint ScreenPoint(HWND hwnd, LONG x, LONG yFromTop)
-{
-    RECTL r {};
-    WinQueryWindowRect(hwnd, &r);
-    POINTL p { x, r.yTop - 1 - yFromTop };
-    WinMapWindowPoints(hwnd, HWND_DESKTOP, &p, 1);
-    return { p.x, kHeight - 1 - p.y };
-}
-
-pm::DevicePoint CentreOf(HWND hwnd)
-{
-    RECTL r {};
-    WinQueryWindowRect(hwnd, &r);
-    return ScreenPoint(hwnd, r.xRight / 2, r.yTop / 2);
-}
-
 // The centre of a cell of a 2 x 8 value set, on the screen.
 pm::DevicePoint CellCentre(HWND set, Cell c)
 {
     RECTL r {};
     WinQueryWindowRect(set, &r);
     return ScreenPoint(set, (2 * c.column - 1) * r.xRight / 16, (2 * c.row - 1) * r.yTop / 4);
-}
-
-Step Click(ULONG id)
-{
-    return [id](HeadlessBackend& d) {
-        const HWND control = Control(id);
-        ASSERT_NE(control, NULLHANDLE) << "no control " << id << " in the active dialog";
-        d.click(1, CentreOf(control));
-    };
 }
 
 Step Pick(ULONG set, Cell c)
@@ -87,31 +50,12 @@ Step Pick(ULONG set, Cell c)
     };
 }
 
-Step Key(USHORT vk) { return [vk](HeadlessBackend& d) { d.key(vk); }; }
-
-Step OpenMenu()
-{
-    return [](HeadlessBackend& d) {
-        const auto frame = d.surface(d.stacking().front())->spec.rect;
-        d.click(1, { frame.x + frame.width / 2, frame.y + frame.height / 2 });
-    };
-}
-
 // The steps from the clock to the open Colours dialog.
 std::vector<Step> OpenColors(std::vector<Step> then = {})
 {
     std::vector<Step> steps { Wait(10), OpenMenu(), Click(IDC_MENU_COLORS) };
     steps.insert(steps.end(), then.begin(), then.end());
     return steps;
-}
-
-// A step that only looks.
-Step Look(std::function<void(HeadlessBackend&)> f)
-{
-    return [f](HeadlessBackend& d) {
-        f(d);
-        d.poke();
-    };
 }
 
 Cell Selected(ULONG set) { return CellOf(LONGFROMMR(WinSendMsg(Control(set), VM_QUERYSELECTEDITEM, 0, 0))); }
@@ -152,13 +96,7 @@ int ClockPixels(HeadlessApp& app, LONG colour)
     return n;
 }
 
-int Writes(const HeadlessApp& app)
-{
-    int n = 0;
-    for (const auto& r : app.traceRecords())
-        n += r.kind == pm::TraceRecord::Kind::Call && r.name.rfind("PrfWriteProfileData", 0) == 0;
-    return n;
-}
+int Writes(const HeadlessApp& app) { return Count(app.traceRecords(), IsCall("PrfWriteProfileData")); }
 
 LONG StoredLong(const HeadlessApp& app, const char* key)
 {
@@ -216,7 +154,7 @@ TEST_F(Colors, OpensWithThePaletteTheCurrentCellsAndSaveFocused)
     bool markedSelected = false, markedOther = false;
     const std::string shot = ::testing::TempDir() + "zorvik-colors.png";
     bool written = false;
-    ASSERT_EQ(app.run(OpenColors({ Wait(10), Look([&](HeadlessBackend& d) {
+    ASSERT_EQ(app.run(OpenColors({ Wait(10), Do([&](HeadlessBackend& d) {
         open = OpenDialogs(d);
         for (const auto& p : kPalette)
             for (ULONG set : { IDC_FG_SET, IDC_BG_SET }) {
@@ -277,7 +215,7 @@ TEST_P(CheckMark, OnOpeningMatchesTheBorderFlag)
     if (c.border)
         app.store("PUTINBORDER", &*c.border, 4);
     ULONG checked = 2;
-    ASSERT_EQ(app.run(OpenColors({ Look([&](HeadlessBackend&) {
+    ASSERT_EQ(app.run(OpenColors({ Do([&](HeadlessBackend&) {
         checked = LONGFROMMR(WinSendMsg(Control(IDC_THIN_BORDER), BM_QUERYCHECK, 0, 0));
     }) })),
         0);
@@ -286,8 +224,7 @@ TEST_P(CheckMark, OnOpeningMatchesTheBorderFlag)
 
 INSTANTIATE_TEST_SUITE_P(Profile, CheckMark,
     ::testing::Values(Opening { "NotStored", std::nullopt, false }, Opening { "Zero", 0u, false },
-        Opening { "One", 1u, true }, Opening { "OtherNonZero", 2u, true }),
-    [](const auto& info) { return std::string(info.param.name); });
+        Opening { "One", 1u, true }, Opening { "OtherNonZero", 2u, true }), CaseName);
 
 TEST_F(Colors, AColourOutsideThePaletteShowsDarkGrayAndAnyPickTakesIt)
 {
@@ -295,12 +232,12 @@ TEST_F(Colors, AColourOutsideThePaletteShowsDarkGrayAndAnyPickTakesIt)
     Cell shown {};
     LONG onOpening = 0, afterBackgroundPick = 0, background = 0;
     ASSERT_EQ(app.run(OpenColors({
-                  Look([&](HeadlessBackend&) {
+                  Do([&](HeadlessBackend&) {
                       shown = Selected(IDC_FG_SET);
                       onOpening = ClockSettings.foregroundColor;
                   }),
                   Pick(IDC_BG_SET, { 1, 6 }),
-                  Look([&](HeadlessBackend&) {
+                  Do([&](HeadlessBackend&) {
                       afterBackgroundPick = ClockSettings.foregroundColor;
                       background = ClockSettings.backgroundColor;
                   }),
@@ -321,12 +258,12 @@ TEST_F(Colors, APickShowsOnTheClockAtTheNextTickWhileTheDialogStaysOpen)
     ASSERT_EQ(app.run(OpenColors({
                   Pick(IDC_BG_SET, { 1, 6 }),
                   Pick(IDC_FG_SET, { 1, 2 }),
-                  Look([&](HeadlessBackend&) {
+                  Do([&](HeadlessBackend&) {
                       yellowBefore = ClockPixels(app, CLR_YELLOW);
                       redBefore = ClockPixels(app, CLR_RED);
                   }),
                   Wait(1000),
-                  Look([&](HeadlessBackend& d) {
+                  Do([&](HeadlessBackend& d) {
                       yellowAfter = ClockPixels(app, CLR_YELLOW);
                       redAfter = ClockPixels(app, CLR_RED);
                       open = OpenDialogs(d);
@@ -355,7 +292,7 @@ TEST_P(Cancel, RestoresTheColoursOfTheMomentColorsWasPressed)
     std::vector<Step> steps = OpenColors({ Pick(IDC_FG_SET, { 1, 1 }), Click(IDC_SAVE) });
     // Opened again with blue text: every pick now is undone by the cancel.
     for (Step s : OpenColors({ Pick(IDC_FG_SET, { 1, 4 }), Pick(IDC_BG_SET, { 2, 2 }), Pick(IDC_FG_SET, { 1, 5 }),
-             GetParam().cancel, Wait(10), Look([&](HeadlessBackend& d) {
+             GetParam().cancel, Wait(10), Do([&](HeadlessBackend& d) {
                  after = OpenDialogs(d);
                  writesBeforeClose = Writes(app);
              }) }))
@@ -369,8 +306,7 @@ TEST_P(Cancel, RestoresTheColoursOfTheMomentColorsWasPressed)
 
 INSTANTIATE_TEST_SUITE_P(Ways, Cancel,
     ::testing::Values(CancelCase { "Button", Click(DID_CANCEL) }, CancelCase { "Escape", Key(VK_ESC) },
-        CancelCase { "Mnemonic", [](HeadlessBackend& d) { d.key(0, "c"); } }),
-    [](const auto& info) { return std::string(info.param.name); });
+        CancelCase { "Mnemonic", [](HeadlessBackend& d) { d.key(0, "c"); } }), CaseName);
 
 TEST_F(Colors, SaveWritesAllFiveKeysAndClosesAndOtherCommandsChangeNothing)
 {
@@ -387,17 +323,15 @@ TEST_F(Colors, SaveWritesAllFiveKeysAndClosesAndOtherCommandsChangeNothing)
                       d.poke();
                   },
                   Wait(10),
-                  Look([&](HeadlessBackend& d) {
+                  Do([&](HeadlessBackend& d) {
                       afterOk = OpenDialogs(d);
                       okColours = { ClockSettings.foregroundColor, ClockSettings.backgroundColor };
                   }),
                   Click(IDC_SAVE),
                   Wait(10),
-                  Look([&](HeadlessBackend& d) {
+                  Do([&](HeadlessBackend& d) {
                       afterSave = OpenDialogs(d);
-                      for (const auto& r : app.traceRecords())
-                          if (r.kind == pm::TraceRecord::Kind::Call && r.name.rfind("PrfWriteProfileData", 0) == 0)
-                              written.push_back(r.name.substr(20));
+                      written = CallArguments(app.traceRecords(), "PrfWriteProfileData");
                       fg = StoredLong(app, "FOREGROUND");
                       bg = StoredLong(app, "BACKGROUND");
                   }),
@@ -422,7 +356,7 @@ TEST_F(Colors, ArrowKeysMoveTheSelectionWithinTheGridAndNotify)
     };
     std::vector<Seen> seen;
     HWND bgSetFocused = NULLHANDLE, bgSet = NULLHANDLE;
-    auto look = Look([&](HeadlessBackend&) {
+    auto look = Do([&](HeadlessBackend&) {
         const bool focused = WinQueryFocus(HWND_DESKTOP) == Control(IDC_FG_SET);
         seen.push_back({ Selected(IDC_FG_SET), ClockSettings.foregroundColor, focused });
     });
@@ -435,7 +369,7 @@ TEST_F(Colors, ArrowKeysMoveTheSelectionWithinTheGridAndNotify)
                   Key(VK_RIGHT), look,                           // the right edge: stays
                   Key(VK_DOWN), look,                            // to (2, 8)
                   Key(VK_TAB),
-                  Look([&](HeadlessBackend&) {
+                  Do([&](HeadlessBackend&) {
                       bgSetFocused = WinQueryFocus(HWND_DESKTOP);
                       bgSet = Control(IDC_BG_SET);
                   }),
@@ -457,13 +391,17 @@ TEST_F(Colors, ArrowKeysMoveTheSelectionWithinTheGridAndNotify)
         EXPECT_TRUE(seen[i].focused) << "the arrows must not move the focus, look " << i;
     }
     // One notification per move, none at an edge.
-    std::vector<Cell> notified;
-    for (const auto& r : app.traceRecords())
-        if (r.kind == pm::TraceRecord::Kind::Sent && r.msg == WM_CONTROL && SHORT2FROMMP(r.mp1) == VN_SELECT) {
-            EXPECT_EQ(SHORT1FROMMP(r.mp1), IDC_FG_SET);
-            notified.push_back(CellOf(LONGFROMMP(r.mp2)));
-        }
-    EXPECT_EQ(notified, (std::vector<Cell> { { 2, 7 }, { 1, 7 }, { 1, 8 }, { 2, 8 } }));
+    const MPARAM select = MPFROM2SHORT(IDC_FG_SET, VN_SELECT);
+    const TraceLine notified[] = {
+        { SENT, nullptr, WM_CONTROL, WITH_MP1 | WITH_MP2, select, Packed({ 2, 7 }) },
+        { SENT, nullptr, WM_CONTROL, WITH_MP1 | WITH_MP2, select, Packed({ 1, 7 }) },
+        { SENT, nullptr, WM_CONTROL, WITH_MP1 | WITH_MP2, select, Packed({ 1, 8 }) },
+        { SENT, nullptr, WM_CONTROL, WITH_MP1 | WITH_MP2, select, Packed({ 2, 8 }) },
+    };
+    const auto selections = Select(app.traceRecords(), [](const pm::TraceRecord& r) {
+        return r.kind == pm::TraceRecord::Kind::Sent && r.msg == WM_CONTROL && SHORT2FROMMP(r.mp1) == VN_SELECT;
+    });
+    EXPECT_TRUE(MatchesSequence(selections, notified));
     EXPECT_EQ(bgSetFocused, bgSet) << "other keys go on to the dialog";
 }
 
@@ -485,9 +423,9 @@ TEST_P(Border, AClickRestartsWithThePicksSavedAndTwoClicksGiveBackTheFirstWindow
     std::vector<std::string> tasks;
     LONG storedBackground = 0;
     ULONG storedFlag = 7, flagAfterOne = 7;
-    std::vector<Step> steps { Wait(10), Look([&](HeadlessBackend&) { first = app.frameRect(); }) };
+    std::vector<Step> steps { Wait(10), Do([&](HeadlessBackend&) { first = app.frameRect(); }) };
     for (Step s : OpenColors({ Pick(IDC_BG_SET, { 1, 5 }), Click(IDC_THIN_BORDER), Wait(10),
-             Look([&](HeadlessBackend& d) {
+             Do([&](HeadlessBackend& d) {
                  switched = app.frameRect();
                  dialogsAfter = OpenDialogs(d);
                  tasks = pm::SwitchListTitles();
@@ -496,7 +434,7 @@ TEST_P(Border, AClickRestartsWithThePicksSavedAndTwoClicksGiveBackTheFirstWindow
                  flagAfterOne = ClockSettings.putInBorder;
              }) }))
         steps.push_back(s);
-    auto lookBack = Look([&](HeadlessBackend&) { back = app.frameRect(); });
+    auto lookBack = Do([&](HeadlessBackend&) { back = app.frameRect(); });
     for (Step s : OpenColors({ Click(IDC_THIN_BORDER), Wait(10), lookBack }))
         steps.push_back(s);
     ASSERT_EQ(app.run(steps), 0);
@@ -520,8 +458,7 @@ TEST_P(Border, AClickRestartsWithThePicksSavedAndTwoClicksGiveBackTheFirstWindow
 INSTANTIATE_TEST_SUITE_P(From, Border,
     ::testing::Values(BorderCase { "NoBorder", std::nullopt, 1u }, BorderCase { "Border", 1u, 0u },
         // Any non-zero value is a border; one click takes it away.
-        BorderCase { "OtherNonZero", 2u, 0u }),
-    [](const auto& info) { return std::string(info.param.name); });
+        BorderCase { "OtherNonZero", 2u, 0u }), CaseName);
 
 TEST(BorderSoak, TenThousandSwitchesThroughTheDialogKeepStackAndHeapFlat)
 {

@@ -9,35 +9,24 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "clock/clockwnd.h"
-#include "settings/settings.h"
+#include "app/zorvik.h"
+#include "clock/timetext.h"
+#include "support/calendar.h"
+#include "support/case_name.h"
 #include "support/headless_app.h"
+#include "support/trace.h"
 
 namespace zorvik_test {
 namespace {
 
-constexpr int kScreenHeight = 768;
+using zorvik_test::PrintTo;
 
-void StoreFormat(HeadlessApp& app, const std::string& format)
-{
-    char value[151] = {};
-    std::memcpy(value, format.data(), std::min<std::size_t>(format.size(), 150));
-    app.store("SELECTINFO", value, sizeof value);
-}
+constexpr int kScreenHeight = 768;
 
 // One second before local midnight at the end of the given day.
 DATETIME LastSecondOf(int year, int month, int day)
 {
-    tm t {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = 23;
-    t.tm_min = 59;
-    t.tm_sec = 59;
-    const time_t seconds = timegm(&t);
-    gmtime_r(&seconds, &t);
+    const tm t = UtcParts(year, month, day, 23, 59, 59);
     return DATETIME { 23, 59, 59, 0, static_cast<UCHAR>(day), static_cast<UCHAR>(month), static_cast<USHORT>(year), 0,
         static_cast<UCHAR>(t.tm_wday) };
 }
@@ -45,15 +34,8 @@ DATETIME LastSecondOf(int year, int month, int day)
 // Sets the desktop's clock so that it reads `reading` now.
 void SetClockNow(HeadlessBackend& d, DATETIME reading)
 {
-    tm t {};
-    t.tm_year = reading.year - 1900;
-    t.tm_mon = reading.month - 1;
-    t.tm_mday = reading.day;
-    t.tm_hour = reading.hours;
-    t.tm_min = reading.minutes;
-    t.tm_sec = reading.seconds;
-    const time_t start = timegm(&t) - static_cast<time_t>(d.now() / 1000);
-    gmtime_r(&start, &t);
+    const tm t = UtcParts(Utc(reading.year, reading.month, reading.day, reading.hours, reading.minutes, reading.seconds)
+        - static_cast<time_t>(d.now() / 1000));
     d.setWallClock(DATETIME { static_cast<UCHAR>(t.tm_hour), static_cast<UCHAR>(t.tm_min),
         static_cast<UCHAR>(t.tm_sec), 0, static_cast<UCHAR>(t.tm_mday), static_cast<UCHAR>(t.tm_mon + 1),
         static_cast<USHORT>(t.tm_year + 1900), 0, static_cast<UCHAR>(t.tm_wday) });
@@ -62,7 +44,7 @@ void SetClockNow(HeadlessBackend& d, DATETIME reading)
 LONG ClockTextWidth()
 {
     char text[CLOCK_TEXT_LIMIT];
-    const ULONG length = FormatClockText(text);
+    const ULONG length = FormatClockText(text, ClockSettings.formatText);
     POINTL box[TXTBOX_COUNT] = {};
     HPS hps = WinGetPS(AppContext.hwndClient);
     GpiQueryTextBox(hps, static_cast<LONG>(length), text, TXTBOX_COUNT, box);
@@ -94,11 +76,9 @@ Look LookAt(const HeadlessApp& app, HeadlessBackend& d)
 // How many of the program's platform calls in records [from, to) have the name.
 int CallsNamed(const HeadlessApp& app, std::size_t from, std::size_t to, const std::string& name)
 {
-    const auto& records = app.traceRecords();
-    int n = 0;
-    for (std::size_t i = from; i < std::min(to, records.size()); ++i)
-        n += records[i].kind == pm::TraceRecord::Kind::Call && records[i].name.rfind(name, 0) == 0;
-    return n;
+    const Records records = app.traceRecords();
+    to = std::min(to, records.size());
+    return from < to ? Count(records.subspan(from, to - from), IsCall(name)) : 0;
 }
 
 struct ChangeCase {
@@ -109,15 +89,13 @@ struct ChangeCase {
     ULONG border;
 };
 
-void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
-
 class Midnight : public ::testing::TestWithParam<ChangeCase> { };
 
 TEST_P(Midnight, TheTickLeavesWhatAFreshPaintOfTheNewTextWouldShow)
 {
     const ChangeCase c = GetParam();
     HeadlessApp app;
-    StoreFormat(app, c.format);
+    app.storeFormat(c.format);
     app.store("PUTINBORDER", &c.border, 4);
     const POINTL position { 300, 200 };
     app.store("POSITION", &position, 8);
@@ -177,15 +155,14 @@ INSTANTIATE_TEST_SUITE_P(DayAndMonthNames, Midnight,
             1 },
         ChangeCase { "MayToJune", "%B %d", LastSecondOf(1993, 5, 31), true, 0 },
         ChangeCase { "AugustToSeptember", "%B %d", LastSecondOf(1993, 8, 31), true, 0 },
-        ChangeCase { "SeptemberToOctober", "%B %d", LastSecondOf(1993, 9, 30), false, 0 }),
-    [](const auto& info) { return std::string(info.param.name); });
+        ChangeCase { "SeptemberToOctober", "%B %d", LastSecondOf(1993, 9, 30), false, 0 }), CaseName);
 
 // A week of midnights in one run: the frame grows to the widest name so far
 // and stays; every night's tick leaves a clean text.
 TEST(Midnight, TheFrameGrowsToTheWidestNameAndStays)
 {
     HeadlessApp app;
-    StoreFormat(app, "%A");
+    app.storeFormat("%A");
     app.setWallClock(LastSecondOf(1993, 5, 30)); // a Sunday
     std::vector<Look> nights;
     Look sunday;

@@ -15,51 +15,20 @@
 #include "pm/text/image.h"
 #include "resources/binaries.h"
 #include "resources/resources.h"
+#include "support/case_name.h"
+#include "support/dialog_steps.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {
 namespace {
 
-constexpr int kHeight = 768;
+using zorvik_test::PrintTo;
 
 const pm::headless::SurfaceState* VisibleDialog(HeadlessBackend& d, const std::string& title)
 {
-    for (const auto& [id, s] : d.surfaces())
-        if (s.visible && s.spec.role == pm::SurfaceRole::Dialog && s.spec.title == title)
-            return &s;
-    return nullptr;
+    const auto id = DialogSurface(d, title);
+    return id ? d.surface(*id) : nullptr;
 }
-
-pm::SurfaceId VisibleDialogId(HeadlessBackend& d, const std::string& title)
-{
-    for (const auto& [id, s] : d.surfaces())
-        if (s.visible && s.spec.role == pm::SurfaceRole::Dialog && s.spec.title == title)
-            return id;
-    return 0;
-}
-
-Step OpenMenu()
-{
-    return [](HeadlessBackend& d) {
-        const auto frame = d.surface(d.stacking().front())->spec.rect;
-        d.click(1, { frame.x + frame.width / 2, frame.y + frame.height / 2 });
-    };
-}
-
-Step Click(ULONG id)
-{
-    return [id](HeadlessBackend& d) {
-        const HWND control = WinWindowFromID(WinQueryActiveWindow(HWND_DESKTOP), id);
-        ASSERT_NE(control, NULLHANDLE) << "no control " << id << " in the active dialog";
-        RECTL r {};
-        WinQueryWindowRect(control, &r);
-        POINTL p { r.xRight / 2, r.yTop / 2 };
-        WinMapWindowPoints(control, HWND_DESKTOP, &p, 1);
-        d.click(1, { p.x, kHeight - 1 - p.y });
-    };
-}
-
-Step Key(USHORT vk) { return [vk](HeadlessBackend& d) { d.key(vk); }; }
 
 // ------------------------------------------------------------------ the icon
 
@@ -129,8 +98,6 @@ struct OwnerCase {
     const char* title;
 };
 
-void PrintTo(const OwnerCase& c, std::ostream* os) { *os << c.name; }
-
 class DialogOwner : public ::testing::TestWithParam<OwnerCase> { };
 
 TEST_P(DialogOwner, IsTheClocksFrameEvenWhenOpenedFromTheMenu)
@@ -163,8 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, DialogOwner,
     ::testing::Values(OwnerCase { "Menu", {}, "Selection Menu" },
         OwnerCase { "Colours", { IDC_MENU_COLORS }, "Colors" },
         OwnerCase { "Format", { IDC_MENU_INFO }, "Select Displayed Information" },
-        OwnerCase { "FormatHelp", { IDC_MENU_INFO, IDC_HELP }, "Selected Information Help" }),
-    [](const auto& info) { return std::string(info.param.name); });
+        OwnerCase { "FormatHelp", { IDC_MENU_INFO, IDC_HELP }, "Selected Information Help" }), CaseName);
 
 TEST(DialogClosedByTheDesktop, IsCancelledAndTheClockRunsOn)
 {
@@ -174,7 +140,7 @@ TEST(DialogClosedByTheDesktop, IsCancelledAndTheClockRunsOn)
     bool gone = false, clockShown = false;
     ASSERT_EQ(app.run({ Wait(10), OpenMenu(), Wait(10), Click(IDC_MENU_COLORS), Wait(10),
                   [](HeadlessBackend& d) {
-                      const pm::SurfaceId id = VisibleDialogId(d, "Colors");
+                      const pm::SurfaceId id = DialogSurface(d, "Colors").value_or(0);
                       ASSERT_NE(id, 0u);
                       d.requestClose(id);
                   },

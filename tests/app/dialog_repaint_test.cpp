@@ -8,73 +8,27 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app/app.h"
+#include "app/zorvik.h"
 #include "resources/resources.h"
+#include "support/case_name.h"
+#include "support/dialog_steps.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {
 namespace {
 
-constexpr int kHeight = 768;
-constexpr std::uint32_t kDialogGround = 0xFFCCCCCC; // CLR_PALEGRAY
+using zorvik_test::PrintTo;
 
-HWND Dialog() { return WinQueryActiveWindow(HWND_DESKTOP); }
+constexpr std::uint32_t kDialogGround = 0xFFCCCCCC; // CLR_PALEGRAY
 
 std::string TextOf(HWND hwnd)
 {
     char text[256] = {};
     WinQueryWindowText(hwnd, sizeof text, text);
     return text;
-}
-
-// The visible dialog surface with this title.
-std::optional<pm::SurfaceId> SurfaceTitled(HeadlessBackend& d, const std::string& title)
-{
-    for (const auto& [id, s] : d.surfaces())
-        if (s.visible && s.spec.role == pm::SurfaceRole::Dialog && s.spec.title == title)
-            return id;
-    return std::nullopt;
-}
-
-pm::DevicePoint CentreOf(HWND hwnd)
-{
-    RECTL r {};
-    WinQueryWindowRect(hwnd, &r);
-    POINTL p { r.xRight / 2, r.yTop / 2 };
-    WinMapWindowPoints(hwnd, HWND_DESKTOP, &p, 1);
-    return { p.x, kHeight - 1 - p.y };
-}
-
-Step Click(ULONG id)
-{
-    return [id](HeadlessBackend& d) {
-        const HWND control = WinWindowFromID(Dialog(), id);
-        ASSERT_NE(control, NULLHANDLE) << "no control " << id << " in the active dialog";
-        d.click(1, CentreOf(control));
-    };
-}
-
-Step Key(USHORT vk)
-{
-    return [vk](HeadlessBackend& d) { d.key(vk); };
-}
-
-Step Do(std::function<void(HeadlessBackend&)> f)
-{
-    return [f](HeadlessBackend& d) {
-        f(d);
-        d.poke();
-    };
-}
-
-Step OpenMenu()
-{
-    return [](HeadlessBackend& d) {
-        const auto frame = d.surface(d.stacking().front())->spec.rect;
-        d.click(1, { frame.x + frame.width / 2, frame.y + frame.height / 2 });
-    };
 }
 
 // The pixels of each control of a dialog, as its surface shows them.
@@ -105,7 +59,7 @@ DialogPicture Picture(HeadlessBackend& d, HWND dialog)
     DialogPicture p;
     p.dialog = dialog;
     p.title = TextOf(dialog);
-    const auto id = SurfaceTitled(d, p.title);
+    const auto id = DialogSurface(d, p.title);
     if (!id)
         return p;
     const auto& s = *d.surface(*id);
@@ -162,19 +116,22 @@ const DialogCase kDialogs[] = {
 enum class Disturbance { ActivationAwayAndBack, PixelsLost, ClickOnTheClockAndBack };
 
 struct RepaintCase {
+    std::string name;
     DialogCase dialog;
     Disturbance disturbance;
 };
 
-void PrintTo(const RepaintCase& c, std::ostream* os) { *os << c.dialog.name << " " << static_cast<int>(c.disturbance); }
-
 std::vector<RepaintCase> AllCases()
 {
+    const std::pair<Disturbance, const char*> disturbances[] = {
+        { Disturbance::ActivationAwayAndBack, "ActivationAwayAndBack" },
+        { Disturbance::PixelsLost, "PixelsLost" },
+        { Disturbance::ClickOnTheClockAndBack, "ClickOnTheClockAndBack" },
+    };
     std::vector<RepaintCase> cases;
     for (const auto& d : kDialogs)
-        for (auto what : { Disturbance::ActivationAwayAndBack, Disturbance::PixelsLost,
-                 Disturbance::ClickOnTheClockAndBack })
-            cases.push_back({ d, what });
+        for (const auto& [what, name] : disturbances)
+            cases.push_back({ std::string(d.name) + name, d, what });
     return cases;
 }
 
@@ -225,12 +182,6 @@ protected:
     DialogPicture first;
 };
 
-std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 TEST_P(DialogRepaint, AllControlsStayShown)
 {
     const RepaintCase c = GetParam();
@@ -248,12 +199,12 @@ TEST_P(DialogRepaint, AllControlsStayShown)
         break;
     case Disturbance::PixelsLost:
         disturb = {
-            Do([this](HeadlessBackend& d) { d.damage(*SurfaceTitled(d, first.title)); }),
+            Do([this](HeadlessBackend& d) { d.damage(*DialogSurface(d, first.title)); }),
             Wait(10),
             Expect("after the desktop lost its pixels"),
             Do([this](HeadlessBackend& d) {
                 int lost = 0;
-                for (auto px : d.surface(*SurfaceTitled(d, first.title))->pixels)
+                for (auto px : d.surface(*DialogSurface(d, first.title))->pixels)
                     lost += px == 0xFF3A6EA5; // the colour the desktop wiped it with
                 EXPECT_EQ(lost, 0) << "parts of the surface were not shown again";
             }),
@@ -272,7 +223,7 @@ TEST_P(DialogRepaint, AllControlsStayShown)
             Do([](HeadlessBackend&) { EXPECT_EQ(Dialog(), AppContext.hwndFrame); }),
             Expect("while the clock is in front"),
             [this](HeadlessBackend& d) {
-                const auto r = d.surface(*SurfaceTitled(d, first.title))->spec.rect;
+                const auto r = d.surface(*DialogSurface(d, first.title))->spec.rect;
                 d.click(1, { r.x + r.width / 2, r.y + 4 });
             },
             Wait(10),
@@ -282,12 +233,6 @@ TEST_P(DialogRepaint, AllControlsStayShown)
         break;
     }
     ASSERT_EQ(app.run(Open(c.dialog) + disturb + Close(c.dialog)), 0);
-}
-
-std::string CaseName(const ::testing::TestParamInfo<RepaintCase>& info)
-{
-    static const char* const what[] = { "ActivationAwayAndBack", "PixelsLost", "ClickOnTheClockAndBack" };
-    return std::string(info.param.dialog.name) + what[static_cast<int>(info.param.disturbance)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogRepaint, ::testing::ValuesIn(AllCases()), CaseName);

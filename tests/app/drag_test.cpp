@@ -5,28 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "settings/settings.h"
+#include "app/zorvik.h"
+#include "support/case_name.h"
 #include "support/headless_app.h"
+#include "support/trace.h"
 
 namespace zorvik_test {
 namespace {
 
+using zorvik_test::PrintTo;
+
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-
-// Profile writes made before the clock was closed.
-std::vector<std::string> WritesBeforeClose(const HeadlessApp& app)
-{
-    std::vector<std::string> writes;
-    for (const auto& r : app.traceRecords()) {
-        if (r.kind != pm::TraceRecord::Kind::Call && r.msg == WM_CLOSE)
-            break;
-        if (r.name.rfind("PrfWriteProfileData", 0) == 0)
-            writes.push_back(r.name.substr(20));
-    }
-    return writes;
-}
 
 std::vector<std::byte> Bytes(LONG x, LONG y)
 {
@@ -86,7 +76,7 @@ TEST_F(Drag, CompletedDragMovesTheFrameAndWritesOnlyThePositionAtOnce)
     EXPECT_EQ(ClockSettings.framePos.x, 250);
     EXPECT_EQ(ClockSettings.framePos.y, 140);
     EXPECT_EQ(storedAtOnce, Bytes(250, 140));
-    EXPECT_EQ(WritesBeforeClose(app), std::vector<std::string> { "POSITION" });
+    EXPECT_EQ(WritesBeforeClose(app.traceRecords()), std::vector<std::string> { "POSITION" });
 }
 
 TEST_F(Drag, AQuickFlickDragsFromWhereTheButtonWentDown)
@@ -114,12 +104,9 @@ TEST_F(Drag, DragThatEndsWhereItBeganStillMovesAndWrites)
                   [&](HeadlessBackend& d) { d.releaseButton(2, d.pointerPosition()); },
               }),
         0);
-    EXPECT_EQ(WritesBeforeClose(app), std::vector<std::string> { "POSITION" });
+    EXPECT_EQ(WritesBeforeClose(app.traceRecords()), std::vector<std::string> { "POSITION" });
     EXPECT_EQ(*app.stored("POSITION"), Bytes(100, 100));
-    bool moved = false;
-    for (const auto& r : app.traceRecords())
-        moved |= r.name == "WinSetWindowPos";
-    EXPECT_TRUE(moved);
+    EXPECT_GT(Count(app.traceRecords(), IsCall("WinSetWindowPos")), 0);
 }
 
 TEST_F(Drag, EscapeCancelsButTheClockStillBecameActive)
@@ -144,12 +131,9 @@ TEST_F(Drag, EscapeCancelsButTheClockStillBecameActive)
         0);
     EXPECT_EQ(after, before);
     EXPECT_EQ(active, AppContext.hwndFrame);
-    EXPECT_TRUE(WritesBeforeClose(app).empty());
+    EXPECT_TRUE(WritesBeforeClose(app.traceRecords()).empty());
     EXPECT_EQ(*app.stored("POSITION"), Bytes(100, 100));
-    bool activated = false;
-    for (const auto& r : app.traceRecords())
-        activated |= r.name == "WinSetActiveWindow";
-    EXPECT_TRUE(activated);
+    EXPECT_GT(Count(app.traceRecords(), IsCall("WinSetActiveWindow")), 0);
 }
 
 TEST_F(Drag, LostGrabCancels)
@@ -171,7 +155,7 @@ TEST_F(Drag, LostGrabCancels)
               }),
         0);
     EXPECT_EQ(after, before);
-    EXPECT_TRUE(WritesBeforeClose(app).empty());
+    EXPECT_TRUE(WritesBeforeClose(app.traceRecords()).empty());
     EXPECT_FALSE(app.desktop().grabbed());
 }
 
@@ -221,8 +205,7 @@ TEST_P(DragBoundary, OutlinePushedPastAnEdgeStaysOnTheScreen)
 
 INSTANTIATE_TEST_SUITE_P(Edges, DragBoundary,
     ::testing::Values(Push { "Left", -3000, 0 }, Push { "Right", 3000, 0 }, Push { "Up", 0, -3000 },
-        Push { "Down", 0, 3000 }, Push { "Corner", 5000, -5000 }),
-    [](const auto& info) { return std::string(info.param.name); });
+        Push { "Down", 0, 3000 }, Push { "Corner", 5000, -5000 }), CaseName);
 
 TEST_F(Drag, ArrowKeysMoveTheOutlineEightPelsAStepAndEnterCompletes)
 {
@@ -248,12 +231,7 @@ TEST_F(Drag, OutlineShowsDuringTheDragAndTheClockKeepsTicking)
 {
     int outlinePixels = 0;
     std::size_t drawingsBefore = 0, drawingsDuring = 0;
-    auto drawings = [&] {
-        std::size_t n = 0;
-        for (const auto& r : app.traceRecords())
-            n += r.name.rfind("WinDrawText", 0) == 0;
-        return n;
-    };
+    auto drawings = [&] { return static_cast<std::size_t>(Count(app.traceRecords(), IsCall("WinDrawText"))); };
     ASSERT_EQ(app.run({
                   Wait(10),
                   [&](HeadlessBackend& d) { d.pressButton(2, Inside()); },

@@ -9,61 +9,23 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/zorvik.h"
 #include "resources/resources.h"
-#include "settings/settings.h"
+#include "support/case_name.h"
+#include "support/dialog_steps.h"
 #include "support/headless_app.h"
+#include "support/trace.h"
 
 namespace zorvik_test {
 namespace {
 
-constexpr int kHeight = 768;
+using zorvik_test::PrintTo;
+
 constexpr int kRepeats = 5;
-
-HWND Dialog() { return WinQueryActiveWindow(HWND_DESKTOP); }
-HWND Control(ULONG id) { return WinWindowFromID(Dialog(), id); }
-
-std::vector<std::string> OpenDialogs(HeadlessBackend& d)
-{
-    std::vector<std::string> titles;
-    for (auto id : d.stacking())
-        if (const auto* s = d.surface(id); s && s->visible && s->spec.role == pm::SurfaceRole::Dialog)
-            titles.push_back(s->spec.title);
-    return titles;
-}
-
-Step Click(ULONG id)
-{
-    return [id](HeadlessBackend& d) {
-        const HWND control = Control(id);
-        ASSERT_NE(control, NULLHANDLE) << "no control " << id << " in the active dialog";
-        RECTL r {};
-        WinQueryWindowRect(control, &r);
-        POINTL p { r.xRight / 2, r.yTop / 2 };
-        WinMapWindowPoints(control, HWND_DESKTOP, &p, 1);
-        d.click(1, { p.x, kHeight - 1 - p.y });
-    };
-}
-
-Step Do(std::function<void(HeadlessBackend&)> f)
-{
-    return [f](HeadlessBackend& d) {
-        f(d);
-        d.poke();
-    };
-}
 
 Step Focus(ULONG id)
 {
     return Do([id](HeadlessBackend&) { ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, Control(id))); });
-}
-
-Step OpenMenu()
-{
-    return [](HeadlessBackend& d) {
-        const auto frame = d.surface(d.stacking().front())->spec.rect;
-        d.click(1, { frame.x + frame.width / 2, frame.y + frame.height / 2 });
-    };
 }
 
 struct HeldKey {
@@ -88,12 +50,6 @@ std::vector<Step> Release(const HeldKey& k)
     return { [k](HeadlessBackend& d) { d.releaseKey(k.vk); }, Wait(10) };
 }
 
-std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 const HeldKey kSpace { VK_SPACE, " " };
 const HeldKey kEnter { VK_NEWLINE, "" };
 const HeldKey kEscape { VK_ESC, "" };
@@ -106,24 +62,9 @@ protected:
         app.store("POSITION", &position, 8);
         app.trace(true);
     }
-    int Calls(const std::string& name) const
-    {
-        int n = 0;
-        for (const auto& r : app.traceRecords())
-            n += r.kind == pm::TraceRecord::Kind::Call && r.name.rfind(name, 0) == 0;
-        return n;
-    }
+    int Calls(const std::string& name) const { return Count(app.traceRecords(), IsCall(name)); }
     // Profile writes before the desktop asked the clock to close at the end.
-    int WritesBeforeTheEnd() const
-    {
-        int n = 0;
-        for (const auto& r : app.traceRecords()) {
-            if (r.kind != pm::TraceRecord::Kind::Call && r.msg == WM_CLOSE)
-                break;
-            n += r.name.rfind("PrfWriteProfileData", 0) == 0;
-        }
-        return n;
-    }
+    int WritesBeforeTheEnd() const { return static_cast<int>(WritesBeforeClose(app.traceRecords()).size()); }
     HeadlessApp app;
 };
 
@@ -132,8 +73,6 @@ struct MenuCase {
     HeldKey key;
     const char* whileHeld; // Enter acts on the press, a button's Space on the release
 };
-
-void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
 class HeldOnColors : public KeyRepeat, public ::testing::WithParamInterface<MenuCase> { };
 
@@ -158,7 +97,7 @@ TEST_P(HeldOnColors, OpensTheColoursDialogOnceAndDoesNotPressItsSave)
 
 INSTANTIATE_TEST_SUITE_P(Keys, HeldOnColors,
     ::testing::Values(MenuCase { "Space", kSpace, "Selection Menu" }, MenuCase { "Enter", kEnter, "Colors" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName);
 
 // "~Save" has the focus when the dialog opens.
 TEST_F(KeyRepeat, HeldEnterOnTheColoursDialogSavesOnce)

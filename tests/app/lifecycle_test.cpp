@@ -14,52 +14,12 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "clock/clockwnd.h"
-#include "settings/settings.h"
+#include "app/zorvik.h"
 #include "support/headless_app.h"
+#include "support/trace.h"
 
 namespace zorvik_test {
 namespace {
-
-std::string MessageName(ULONG msg)
-{
-    switch (msg) {
-    case WM_CREATE: return "WM_CREATE";
-    case WM_DESTROY: return "WM_DESTROY";
-    case WM_SIZE: return "WM_SIZE";
-    case WM_PAINT: return "WM_PAINT";
-    case WM_TIMER: return "WM_TIMER";
-    case WM_CLOSE: return "WM_CLOSE";
-    default: return "msg " + std::to_string(msg);
-    }
-}
-
-// The trace as lines such as "call WinInitialize" or "sent client WM_CREATE".
-std::vector<std::string> Lines(const HeadlessApp& app)
-{
-    std::vector<std::string> lines;
-    for (const auto& r : app.traceRecords()) {
-        if (r.kind == pm::TraceRecord::Kind::Call) {
-            lines.push_back("call " + r.name);
-            continue;
-        }
-        const std::string who = r.hwnd == AppContext.hwndFrame ? "frame"
-            : r.hwnd == AppContext.hwndClient                  ? "client"
-                                                               : "window " + std::to_string(r.hwnd);
-        lines.push_back(std::string(r.kind == pm::TraceRecord::Kind::Sent ? "sent " : "posted ") + who + " "
-            + MessageName(r.msg));
-    }
-    return lines;
-}
-
-std::vector<std::string> Slice(const std::vector<std::string>& lines, const std::string& from, const std::string& to)
-{
-    auto first = std::find(lines.begin(), lines.end(), from);
-    auto last = std::find(first, lines.end(), to);
-    return last == lines.end() ? std::vector<std::string>(first, lines.end())
-                               : std::vector<std::string>(first, last + 1);
-}
 
 std::string Hex(const std::vector<std::byte>& bytes)
 {
@@ -78,49 +38,47 @@ TEST(StartUp, CallsAndMessagesInOrder)
     app.trace(true);
     ASSERT_EQ(app.run({ Wait(10) }), 0);
 
-    const std::vector<std::string> startUp {
-        "call WinInitialize",
-        "call WinCreateMsgQueue",
-        "call PrfQueryProfileData FOREGROUND",
-        "call PrfQueryProfileData BACKGROUND",
-        "call PrfQueryProfileData PUTINBORDER",
-        "call PrfQueryProfileData SELECTINFO",
-        "call WinRegisterClass",
-        "call WinCreateStdWindow",
-        "sent frame WM_CREATE",
-        "sent client WM_CREATE",
+    static const TraceLine startUp[] = {
+        { CALL, "WinInitialize" },
+        { CALL, "WinCreateMsgQueue" },
+        { CALL, "PrfQueryProfileData FOREGROUND" },
+        { CALL, "PrfQueryProfileData BACKGROUND" },
+        { CALL, "PrfQueryProfileData PUTINBORDER" },
+        { CALL, "PrfQueryProfileData SELECTINFO" },
+        { CALL, "WinRegisterClass" },
+        { CALL, "WinCreateStdWindow" },
+        { SENT, "frame", WM_CREATE },
+        { SENT, "client", WM_CREATE },
         // the refit, inside WinCreateStdWindow
-        "call WinGetPS",
-        "call GpiQueryTextBox",
-        "call WinReleasePS",
-        "call WinQueryWindow",
-        "call WinCalcFrameRect",
-        "call PrfQueryProfileData POSITION",
-        "call WinQueryDesktopWorkArea", // no stored position: stand clear of panels
-        "call WinSetWindowPos",
-        "sent frame WM_SIZE",
-        "sent client WM_SIZE",
+        { CALL, "WinGetPS" },
+        { CALL, "GpiQueryTextBox" },
+        { CALL, "WinReleasePS" },
+        { CALL, "WinQueryWindow" },
+        { CALL, "WinCalcFrameRect" },
+        { CALL, "PrfQueryProfileData POSITION" },
+        { CALL, "WinQueryDesktopWorkArea" }, // no stored position: stand clear of panels
+        { CALL, "WinSetWindowPos" },
+        { SENT, "frame", WM_SIZE },
+        { SENT, "client", WM_SIZE },
         // the rest of WM_CREATE
-        "call WinQueryWindow",
-        "call WinStartTimer",
+        { CALL, "WinQueryWindow" },
+        { CALL, "WinStartTimer" },
         // back in RunApp
-        "call WinLoadString",
-        "call WinSetWindowText",
-        "call WinAddSwitchEntry",
+        { CALL, "WinLoadString" },
+        { CALL, "WinSetWindowText" },
+        { CALL, "WinAddSwitchEntry" },
         // the first drawing comes with the first paint of the visible window
-        "posted frame WM_PAINT", // the platform's own frame paints silently
-        "posted client WM_PAINT",
-        "call WinBeginPaint",
-        "call GpiErase",
-        "call WinQueryWindowRect",
-        "call GpiQueryTextBox",
-        "call GpiSetBackMix",
-        "call WinDrawText Sunday, April 04, at 02:30:05pm",
-        "call WinEndPaint",
+        { POSTED, "frame", WM_PAINT }, // the platform's own frame paints silently
+        { POSTED, "client", WM_PAINT },
+        { CALL, "WinBeginPaint" },
+        { CALL, "GpiErase" },
+        { CALL, "WinQueryWindowRect" },
+        { CALL, "GpiQueryTextBox" },
+        { CALL, "GpiSetBackMix" },
+        { CALL, "WinDrawText Sunday, April 04, at 02:30:05pm" },
+        { CALL, "WinEndPaint" },
     };
-    const auto lines = Lines(app);
-    ASSERT_GE(lines.size(), startUp.size());
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(startUp.size())), startUp);
+    EXPECT_TRUE(MatchesSequence(app.traceRecords(), startUp, Tail::Any));
 }
 
 TEST(ShutDown, CloseFromTheWindowListSavesAllFiveKeysAndEndsWithZero)
@@ -129,22 +87,23 @@ TEST(ShutDown, CloseFromTheWindowListSavesAllFiveKeysAndEndsWithZero)
     app.trace(true);
     ASSERT_EQ(app.run({ Wait(1500) }), 0);
 
-    const std::vector<std::string> ending {
-        "posted client WM_CLOSE",
-        "call PrfWriteProfileData POSITION",
-        "call PrfWriteProfileData FOREGROUND",
-        "call PrfWriteProfileData BACKGROUND",
-        "call PrfWriteProfileData PUTINBORDER",
-        "call PrfWriteProfileData SELECTINFO",
-        "call WinDestroyWindow",
-        "sent frame WM_DESTROY",
-        "sent client WM_DESTROY",
-        "call WinStopTimer",
-        "call WinDestroyMsgQueue",
-        "call WinTerminate",
-        "call DosExit",
+    static const TraceLine ending[] = {
+        { POSTED, "client", WM_CLOSE },
+        { CALL, "PrfWriteProfileData POSITION" },
+        { CALL, "PrfWriteProfileData FOREGROUND" },
+        { CALL, "PrfWriteProfileData BACKGROUND" },
+        { CALL, "PrfWriteProfileData PUTINBORDER" },
+        { CALL, "PrfWriteProfileData SELECTINFO" },
+        { CALL, "WinDestroyWindow" },
+        { SENT, "frame", WM_DESTROY },
+        { SENT, "client", WM_DESTROY },
+        { CALL, "WinStopTimer" },
+        { CALL, "WinDestroyMsgQueue" },
+        { CALL, "WinTerminate" },
+        { CALL, "DosExit" },
     };
-    EXPECT_EQ(Slice(Lines(app), "posted client WM_CLOSE", "call DosExit"), ending);
+    const auto close = IsPosted(WM_CLOSE, AppContext.hwndClient);
+    EXPECT_TRUE(MatchesSequence(From(app.traceRecords(), close), ending, Tail::Any));
 
     // Nothing had changed: the defaults are what is stored, byte for byte.
     EXPECT_EQ(Hex(*app.stored("POSITION")), "0000000000000000");
@@ -183,7 +142,7 @@ TEST(ShutDown, TheNextStartShowsWhatWasSaved)
     EXPECT_EQ(first.y, 768 - 340 - first.height);
     EXPECT_EQ(app.profileText(), before); // saved again, unchanged
 
-    ResetProgramState();
+    ResetProgramVariables();
     pm::DeviceRect second {};
     ASSERT_EQ(app.run({ Wait(10), [&](HeadlessBackend&) { second = app.frameRect(); } }), 0);
     EXPECT_EQ(second, first);

@@ -5,65 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/zorvik.h"
 #include "resources/resources.h"
-#include "settings/settings.h"
+#include "support/case_name.h"
+#include "support/dialog_steps.h"
 #include "support/headless_app.h"
+#include "support/trace.h"
 
 namespace zorvik_test {
 namespace {
 
-constexpr int kHeight = 768;
-
-// The titles of the dialogs on the screen, bottom to top.
-std::vector<std::string> OpenDialogs(HeadlessBackend& d)
-{
-    std::vector<std::string> titles;
-    for (auto id : d.stacking())
-        if (const auto* s = d.surface(id); s && s->visible && s->spec.role == pm::SurfaceRole::Dialog)
-            titles.push_back(s->spec.title);
-    return titles;
-}
-
-pm::DevicePoint CentreOf(HWND hwnd)
-{
-    RECTL r {};
-    WinQueryWindowRect(hwnd, &r);
-    POINTL p { r.xRight / 2, r.yTop / 2 };
-    WinMapWindowPoints(hwnd, HWND_DESKTOP, &p, 1);
-    return { p.x, kHeight - 1 - p.y };
-}
-
-// Clicks a control of the active dialog.
-Step Click(ULONG id)
-{
-    return [id](HeadlessBackend& d) {
-        const HWND control = WinWindowFromID(WinQueryActiveWindow(HWND_DESKTOP), id);
-        ASSERT_NE(control, NULLHANDLE) << "no control " << id << " in the active dialog";
-        d.click(1, CentreOf(control));
-    };
-}
-
-Step Key(USHORT vk) { return [vk](HeadlessBackend& d) { d.key(vk); }; }
-
-// Opens the menu with mouse button 1 on the clock.
-Step OpenMenu(pm::DevicePoint* where = nullptr)
-{
-    return [where](HeadlessBackend& d) {
-        const auto frame = d.surface(d.stacking().front())->spec.rect;
-        const pm::DevicePoint p { frame.x + frame.width / 2, frame.y + frame.height / 2 };
-        if (where)
-            *where = p;
-        d.click(1, p);
-    };
-}
+using zorvik_test::PrintTo;
 
 Step Look(std::vector<std::string>* titles)
 {
-    return [titles](HeadlessBackend& d) {
-        *titles = OpenDialogs(d);
-        d.poke();
-    };
+    return Do([titles](HeadlessBackend& d) { *titles = OpenDialogs(d); });
 }
 
 class Menu : public ::testing::Test {
@@ -74,16 +30,7 @@ protected:
         app.store("POSITION", &position, 8);
         app.trace(true);
     }
-    int Writes() const
-    {
-        int n = 0;
-        for (const auto& r : app.traceRecords()) {
-            if (r.kind != pm::TraceRecord::Kind::Call && r.msg == WM_CLOSE)
-                break;
-            n += r.name.rfind("PrfWriteProfileData", 0) == 0;
-        }
-        return n;
-    }
+    int Writes() const { return static_cast<int>(WritesBeforeClose(app.traceRecords()).size()); }
     HeadlessApp app;
 };
 
@@ -141,8 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, InfoDialogs,
     ::testing::Values(InfoCase { "AboutByEscape", IDC_MENU_ABOUT, "About Zorvik!", VK_ESC },
         InfoCase { "AboutByEnterOnItsButton", IDC_MENU_ABOUT, "About Zorvik!", VK_NEWLINE },
         InfoCase { "HelpByEscape", IDC_HELP, "Help with Zorvik!", VK_ESC },
-        InfoCase { "HelpByEnterOnItsDefaultButton", IDC_HELP, "Help with Zorvik!", VK_ENTER }),
-    [](const auto& info) { return std::string(info.param.name); });
+        InfoCase { "HelpByEnterOnItsDefaultButton", IDC_HELP, "Help with Zorvik!", VK_ENTER }), CaseName);
 
 TEST_F(Menu, TheButtonOfAnInfoDialogClosesIt)
 {
@@ -154,30 +100,21 @@ TEST_F(Menu, TheButtonOfAnInfoDialogClosesIt)
 
 TEST_F(Menu, CloseSavesAllFiveSettingsAndEndsWithZero)
 {
-    int writesBeforeExit = 0;
     const int status = app.run({ Wait(10), OpenMenu(), Click(IDC_MENU_CLOSE) });
     EXPECT_EQ(status, 0);
-    bool exited = false;
-    for (const auto& r : app.traceRecords()) {
-        writesBeforeExit += !exited && r.name.rfind("PrfWriteProfileData", 0) == 0;
-        exited |= r.name == "DosExit";
-    }
-    EXPECT_TRUE(exited);
-    EXPECT_EQ(writesBeforeExit, 5);
+    EXPECT_GT(Count(app.traceRecords(), IsCall("DosExit")), 0);
+    EXPECT_EQ(Count(Before(app.traceRecords(), IsCall("DosExit")), IsCall("PrfWriteProfileData")), 5);
     EXPECT_TRUE(app.stored("SELECTINFO"));
 }
 
 TEST_F(Menu, TheClockTicksWhileADialogIsOpenAndIgnoresClicks)
 {
-    int ticks = 0;
     std::vector<std::string> open;
     ASSERT_EQ(app.run({ Wait(10), OpenMenu(), Click(IDC_MENU_ABOUT), Wait(3000),
                   OpenMenu(), // a click on the clock while the box is up
                   Wait(10), Look(&open), Key(VK_ESC) }),
         0);
-    for (const auto& r : app.traceRecords())
-        ticks += r.kind == pm::TraceRecord::Kind::Posted && r.msg == WM_TIMER;
-    EXPECT_GE(ticks, 3);
+    EXPECT_GE(Count(app.traceRecords(), IsPosted(WM_TIMER)), 3);
     EXPECT_EQ(open, std::vector<std::string> { "About Zorvik!" });
 }
 

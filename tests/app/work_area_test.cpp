@@ -8,14 +8,16 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
-#include "clock/clockwnd.h"
+#include "app/zorvik.h"
 #include "resources/resources.h"
-#include "settings/settings.h"
+#include "support/case_name.h"
+#include "support/dialog_steps.h"
 #include "support/headless_app.h"
 
 namespace zorvik_test {
 namespace {
+
+using zorvik_test::PrintTo;
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
@@ -52,15 +54,12 @@ std::optional<Point> StoredPosition(const HeadlessApp& app)
     return P(p);
 }
 
-
 struct AreaCase {
     const char* name;
     std::optional<pm::DeviceRect> workArea;
     ULONG border;
     Point clientCorner; // where a first start puts the client's lower-left corner
 };
-
-void PrintTo(const AreaCase& c, std::ostream* os) { *os << c.name; }
 
 class FirstStart : public ::testing::TestWithParam<AreaCase> { };
 
@@ -94,7 +93,7 @@ TEST_P(FirstStart, ClientStandsInTheWorkAreasCornerAndTheSavedPositionKeepsItThe
 
     // The next start, a new process: the stored position puts the frame's
     // corner there, inside the work area.
-    ResetProgramState();
+    ResetProgramVariables();
     Placement second;
     ASSERT_EQ(app.run({ Wait(10), [&](HeadlessBackend&) { second = Where(app); } }), 0);
     EXPECT_EQ(second.frame, c.clientCorner);
@@ -117,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Desktops, FirstStart,
         AreaCase { "OffTheScreen", pm::DeviceRect { 2000, 0, 300, 300 }, 0, { 0, 0 } },
         AreaCase { "OverhangingIsCutToTheScreen", pm::DeviceRect { -50, -20, 5000, kHeight - 20 }, 0, { 0, 40 } },
         AreaCase { "HugeNumbers", pm::DeviceRect { 2147483000, 2147483000, 2147483000, 2147483000 }, 0, { 0, 0 } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName);
 
 TEST(StoredPosition, KeepsMeaningTheScreensCornerAsOrigin)
 {
@@ -167,25 +166,13 @@ TEST(Dialogs, OpenedFromAClockBesideThePanelStandInsideTheWorkArea)
         seen.emplace_back(s->spec.title, s->spec.rect);
         d.poke();
     };
-    const auto click = [](ULONG id) {
-        return [id](HeadlessBackend& d) {
-            const HWND control = WinWindowFromID(WinQueryActiveWindow(HWND_DESKTOP), id);
-            ASSERT_NE(control, NULLHANDLE);
-            RECTL r {};
-            WinQueryWindowRect(control, &r);
-            POINTL p { r.xRight / 2, r.yTop / 2 };
-            WinMapWindowPoints(control, HWND_DESKTOP, &p, 1);
-            d.click(1, { p.x, kHeight - 1 - p.y });
-        };
-    };
     ASSERT_EQ(app.run({ Wait(10),
                   [&](HeadlessBackend& d) {
                       // The lowest pels of the clock, right above the panel.
                       const auto r = app.frameRect();
                       d.click(1, { r.x + r.width / 2, r.y + r.height - 1 });
                   },
-                  look, click(IDC_MENU_INFO), look, click(IDC_HELP), look, [](HeadlessBackend& d) { d.key(VK_ESC); },
-                  Wait(10), [](HeadlessBackend& d) { d.key(VK_ESC); }, Wait(10) }),
+                  look, Click(IDC_MENU_INFO), look, Click(IDC_HELP), look, Key(VK_ESC), Wait(10), Key(VK_ESC), Wait(10) }),
         0);
     ASSERT_EQ(seen.size(), 3u);
     for (const auto& [title, r] : seen) {

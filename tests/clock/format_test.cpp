@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/calendar.h"
+
 namespace {
 
 constexpr char Unwritten = '\xEE'; // no format or name here produces it
@@ -21,15 +23,7 @@ constexpr ULONG Guard = 16;
 // in the clock's own calendar cannot hide behind these tests.
 TimeFields Fields(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, LONG daylightState = 0)
 {
-    tm t {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    const time_t s = timegm(&t);
-    gmtime_r(&s, &t);
+    const tm t = zorvik_test::UtcParts(year, month, day, hour, minute, second);
     return { second, minute, hour, day, month - 1, year - 1900, t.tm_wday, t.tm_yday, daylightState };
 }
 
@@ -136,14 +130,10 @@ TEST(FormatTimeText, AgreesWithTheCLibraryOverTheWholeRange)
     const char* format = "%a|%A|%b|%B|%d|%H|%I|%j|%m|%M|%S|%U|%w|%W|%y|%Y";
     locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
     ASSERT_NE(c, locale_t {});
-    tm start {};
-    start.tm_year = 70;
-    start.tm_mday = 1;
-    const time_t first = timegm(&start);
+    const time_t first = zorvik_test::Utc(1970, 1, 1);
     int checked = 0;
     for (time_t t = first; t < first + 68LL * 366 * 86400; t += 86400 + 3600 * 5 + 61) {
-        tm parts {};
-        gmtime_r(&t, &parts);
+        const tm parts = zorvik_test::UtcParts(t);
         if (parts.tm_year > 137)
             break;
         const TimeFields fields = { parts.tm_sec, parts.tm_min, parts.tm_hour, parts.tm_mday, parts.tm_mon,

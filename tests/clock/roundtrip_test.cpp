@@ -8,8 +8,12 @@
 #include <iterator>
 
 #include "pm/runtime.h"
+#include "support/calendar.h"
 
 namespace {
+
+using zorvik_test::Utc;
+using zorvik_test::UtcParts;
 
 class RoundTrip : public testing::Test {
 protected:
@@ -45,12 +49,7 @@ SwitchDays SwitchDaysOf(int year)
     SwitchDays days { -1, -1 };
     for (int mday = 1; mday <= 31; ++mday) {
         for (int month : { 3, 9 }) {
-            tm t {};
-            t.tm_year = year - 1900;
-            t.tm_mon = month;
-            t.tm_mday = mday;
-            const time_t s = timegm(&t);
-            gmtime_r(&s, &t);
+            const tm t = UtcParts(year, month + 1, mday);
             if (t.tm_wday != 0 || t.tm_mon != month)
                 continue;
             if (month == 3 && days.start < 0)
@@ -60,18 +59,6 @@ SwitchDays SwitchDaysOf(int year)
         }
     }
     return days;
-}
-
-time_t Utc(int year, int month, int day, int hour, int minute, int second)
-{
-    tm t {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return timegm(&t);
 }
 
 // Each hour is read at its first second, inside it and at its last second, so

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "pm/runtime.h"
+#include "support/calendar.h"
 
 namespace {
 
@@ -55,25 +56,8 @@ DATETIME Reading(int year, int month, int day, int hour = 0, int minute = 0, int
     return dt;
 }
 
-long long Utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
-{
-    tm t {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return timegm(&t);
-}
-
-tm Parts(int year, int month, int day)
-{
-    const time_t t = Utc(year, month, day);
-    tm parts {};
-    gmtime_r(&t, &parts);
-    return parts;
-}
+using zorvik_test::Utc;
+using zorvik_test::UtcParts;
 
 class ClockReading : public testing::Test {
 protected:
@@ -109,8 +93,8 @@ TEST(ClassifyDaylight, RuleDays)
 {
     for (const auto& y : RuleYears) {
         SCOPED_TRACE(y.year);
-        const LONG start = Parts(y.start.year, y.start.month, y.start.day).tm_yday;
-        const LONG end = Parts(y.end.year, y.end.month, y.end.day).tm_yday;
+        const LONG start = UtcParts(y.start.year, y.start.month, y.start.day).tm_yday;
+        const LONG end = UtcParts(y.end.year, y.end.month, y.end.day).tm_yday;
         struct Row {
             LONG day, second;
             LONG plain, ambiguous; // without and with the ambiguous hour reported
@@ -160,11 +144,8 @@ TEST(ClassifyDaylight, EveryYearSwitchesOnTheRightSundays)
         }
         ASSERT_EQ(daylightDays, lastDaylight - firstDaylight + 1);
         const time_t yearStart = Utc(year, 1, 1);
-        tm start {}, end {};
-        const time_t startDay = yearStart + firstDaylight * 86400LL;
-        const time_t endDay = yearStart + (lastDaylight + 1) * 86400LL;
-        gmtime_r(&startDay, &start);
-        gmtime_r(&endDay, &end);
+        const tm start = UtcParts(yearStart + firstDaylight * 86400LL);
+        const tm end = UtcParts(yearStart + (lastDaylight + 1) * 86400LL);
         EXPECT_EQ(start.tm_wday, 0);
         EXPECT_EQ(start.tm_mon, 3);
         EXPECT_LE(start.tm_mday, 7);
@@ -354,7 +335,7 @@ TEST_F(ClockReading, ReadingShownPastTheConversions)
         SetClock(c.reading);
         const TimeFields* f = ClockReadingToLocalTime();
         ASSERT_NE(f, nullptr);
-        const tm parts = Parts(c.reading.year, c.reading.month, c.reading.day);
+        const tm parts = UtcParts(c.reading.year, c.reading.month, c.reading.day);
         EXPECT_EQ(f->weekday, parts.tm_wday);
         EXPECT_EQ(f->dayOfYear, parts.tm_yday);
         EXPECT_EQ(f->year, c.reading.year - 1900);

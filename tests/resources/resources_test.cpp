@@ -19,8 +19,11 @@
 #include "app/app.h"
 #include "pm/dialog.h"
 #include "resources/resources.h"
+#include "support/case_name.h"
 
 namespace {
+
+using zorvik_test::PrintTo;
 
 // ================================================================ templates
 
@@ -250,11 +253,16 @@ const pm::DialogTemplate* FindIn(std::span<const pm::DialogTemplate> table, ULON
     return found;
 }
 
-class DialogTemplates : public ::testing::TestWithParam<ExpectedDialog (*)()> {};
+struct TemplateCase {
+    const char* name;
+    ExpectedDialog (*expected)();
+};
+
+class DialogTemplates : public ::testing::TestWithParam<TemplateCase> {};
 
 TEST_P(DialogTemplates, MatchTheDesignControlByControl)
 {
-    const ExpectedDialog want = GetParam()();
+    const ExpectedDialog want = GetParam().expected();
     const pm::DialogTemplate* t = FindIn(ProgramDialogTable(), want.id);
     ASSERT_NE(t, nullptr) << "no template " << want.id;
 
@@ -292,14 +300,11 @@ TEST_P(DialogTemplates, MatchTheDesignControlByControl)
             "control " + std::to_string(want.controls[i].id) + " (#" + std::to_string(i) + ") of " + std::to_string(want.id));
 }
 
-std::string DialogName(const ::testing::TestParamInfo<ExpectedDialog (*)()>& info)
-{
-    static const char* const names[] = { "Menu", "Colors", "Format", "About", "Help", "FormatHelp" };
-    return names[info.index];
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    All, DialogTemplates, ::testing::Values(&Menu, &Colors, &Format, &About, &Help, &FormatHelp), DialogName);
+INSTANTIATE_TEST_SUITE_P(All, DialogTemplates,
+    ::testing::Values(TemplateCase { "Menu", &Menu }, TemplateCase { "Colors", &Colors },
+        TemplateCase { "Format", &Format }, TemplateCase { "About", &About }, TemplateCase { "Help", &Help },
+        TemplateCase { "FormatHelp", &FormatHelp }),
+    zorvik_test::CaseName);
 
 TEST(DialogTable, HoldsTheSixDialogsAndNothingElse)
 {

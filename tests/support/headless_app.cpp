@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,31 +12,16 @@
 #include <stdexcept>
 
 #include "app/app.h"
-#include "clock/clockwnd.h"
-#include "settings/settings.h"
+#include "app/zorvik.h"
 
 namespace zorvik_test {
 namespace {
-
-// The program's variables as the executable starts with them; captured
-// before any test changes them.
-const CLOCKSETTINGS initialSettings = ClockSettings;
-const std::string initialTitle = titleText;
 
 HeadlessApp* current = nullptr;
 
 int CountingMain(int argc, char** argv, char** envp);
 
 } // namespace
-
-void ResetProgramState()
-{
-    ClockSettings = initialSettings;
-    std::memset(titleText, 0, sizeof titleText);
-    std::memcpy(titleText, initialTitle.c_str(), initialTitle.size());
-    AppContext = {};
-    resizePending = FALSE;
-}
 
 Step Wait(pm::Millis ms)
 {
@@ -54,7 +40,7 @@ HeadlessApp::HeadlessApp(pm::DeviceSize screen)
     profile_ = dir_ + "/system.ini";
     setenv("SYSTEM_INI", profile_.c_str(), 1);
     setenv("USER_INI", (dir_ + "/user.ini").c_str(), 1);
-    ResetProgramState();
+    ResetProgramVariables();
 }
 
 HeadlessApp::~HeadlessApp()
@@ -146,6 +132,13 @@ void HeadlessApp::store(const char* key, const void* data, unsigned long length,
 {
     if (!PrfWriteProfileData(HINI_SYSTEMPROFILE, app, key, data, static_cast<ULONG>(length)))
         throw std::runtime_error(std::string("cannot store ") + key);
+}
+
+void HeadlessApp::storeFormat(const std::string& format)
+{
+    char value[FORMAT_TEXT_SIZE] = {};
+    std::memcpy(value, format.data(), std::min<std::size_t>(format.size(), FORMAT_TEXT_SIZE - 1));
+    store("SELECTINFO", value, sizeof value);
 }
 
 std::optional<std::vector<std::byte>> HeadlessApp::stored(const char* key, const char* app) const

@@ -58,6 +58,9 @@ public:
     const std::string& profilePath() const { return profile_; }
     std::string profileText() const;
     void store(const char* key, const void* data, unsigned long length, const char* app = "Zorvik");
+    // Stores the display format as the program saves it: the whole field,
+    // zeros behind the text.
+    void storeFormat(const std::string& format);
     std::optional<std::vector<std::byte>> stored(const char* key, const char* app = "Zorvik") const;
 
     // Every entry into the program's main function: where its stack frame
@@ -82,8 +85,5 @@ private:
     HeadlessBackend* desktop_ = nullptr; // owned by the platform once installed
     std::vector<Start> starts_;
 };
-
-// Start values of the program's process-wide variables, for comparisons.
-void ResetProgramState();
 
 } // namespace zorvik_test

@@ -7,27 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "clock/clockwnd.h"
+#include "app/zorvik.h"
 #include "resources/resources.h"
-#include "settings/settings.h"
+#include "support/case_name.h"
+#include "support/dialog_steps.h"
 #include "support/headless_app.h"
+#include "support/trace.h"
 
 namespace zorvik_test {
 namespace {
 
-constexpr int kHeight = 768;
+using zorvik_test::PrintTo;
+
 const std::string kEuro = "\xE2\x82\xAC";
 const std::string kEacute = "\xC3\xA9";
 const std::string kDefault = "%A, %B %d, at %I:%M:%S%p";
-
-std::vector<std::string> OpenDialogs(HeadlessBackend& d)
-{
-    std::vector<std::string> titles;
-    for (auto id : d.stacking())
-        if (const auto* s = d.surface(id); s && s->visible && s->spec.role == pm::SurfaceRole::Dialog)
-            titles.push_back(s->spec.title);
-    return titles;
-}
 
 HWND Entry() { return WinWindowFromID(WinQueryActiveWindow(HWND_DESKTOP), IDC_FORMAT_ENTRY); }
 
@@ -38,45 +32,13 @@ std::string EntryText()
     return text;
 }
 
-Step Click(ULONG id)
-{
-    return [id](HeadlessBackend& d) {
-        const HWND control = WinWindowFromID(WinQueryActiveWindow(HWND_DESKTOP), id);
-        ASSERT_NE(control, NULLHANDLE) << "no control " << id << " in the active dialog";
-        RECTL r {};
-        WinQueryWindowRect(control, &r);
-        POINTL p { r.xRight / 2, r.yTop / 2 };
-        WinMapWindowPoints(control, HWND_DESKTOP, &p, 1);
-        d.click(1, { p.x, kHeight - 1 - p.y });
-    };
-}
-
-Step Key(USHORT vk, USHORT modifiers = 0) { return [=](HeadlessBackend& d) { d.key(vk, {}, modifiers); }; }
 Step Ctrl(char letter) { return [=](HeadlessBackend& d) { d.key(0, std::string(1, letter), KC_CTRL); }; }
 Step Type(std::string text) { return [text](HeadlessBackend& d) { d.typeText(text); }; }
-Step Do(std::function<void(HeadlessBackend&)> f)
-{
-    return [f](HeadlessBackend& d) {
-        f(d);
-        d.poke();
-    };
-}
 
 // Button 1 on the clock, then "Info...".
 std::vector<Step> OpenFormatDialog()
 {
-    return { Wait(10),
-        [](HeadlessBackend& d) {
-            const auto frame = d.surface(d.stacking().front())->spec.rect;
-            d.click(1, { frame.x + frame.width / 2, frame.y + frame.height / 2 });
-        },
-        Click(IDC_MENU_INFO), Wait(10) };
-}
-
-std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+    return { Wait(10), OpenMenu(), Click(IDC_MENU_INFO), Wait(10) };
 }
 
 class Format : public ::testing::Test {
@@ -86,28 +48,13 @@ protected:
         const POINTL position { 200, 300 };
         app.store("POSITION", &position, 8);
     }
-    void StoreFormat(const std::string& format)
-    {
-        char value[FORMAT_TEXT_SIZE] = {};
-        std::memcpy(value, format.data(), std::min<std::size_t>(format.size(), FORMAT_TEXT_SIZE - 1));
-        app.store("SELECTINFO", value, sizeof value);
-    }
     // The settings record as it stands.
     static std::string FormatText() { return ClockSettings.formatText; }
     // Calls of the program named `name` made after the last call named
     // `after`.
     int CallsAfter(const std::string& after, const std::string& name) const
     {
-        int n = 0;
-        for (const auto& r : app.traceRecords()) {
-            if (r.kind != pm::TraceRecord::Kind::Call)
-                continue;
-            if (r.name.rfind(after, 0) == 0)
-                n = 0;
-            else if (r.name.rfind(name, 0) == 0)
-                ++n;
-        }
-        return n;
+        return Count(AfterLast(app.traceRecords(), IsCall(after)), IsCall(name));
     }
     HeadlessApp app;
 };
@@ -118,7 +65,7 @@ TEST_F(Format, AStoredFormatOfOneHundredFiftyCharactersIsShownWhole)
     while (longFormat.size() < 150)
         longFormat += "%H:%M ";
     longFormat.resize(150);
-    StoreFormat(longFormat);
+    app.storeFormat(longFormat);
     std::vector<std::string> open;
     std::string shown;
     bool focused = false;
@@ -154,7 +101,7 @@ class FormatLimit : public Format, public ::testing::WithParamInterface<LimitCas
 TEST_P(FormatLimit, NoMoreThanOneHundredFiftyBytesAndNoSplitCharacter)
 {
     const LimitCase& c = GetParam();
-    StoreFormat(c.stored);
+    app.storeFormat(c.stored);
     std::vector<Step> edit { Key(VK_END) };
     if (!c.clipboard.empty())
         edit.push_back(Do([&](HeadlessBackend& d) { d.setClipboardText(c.clipboard, false); }));
@@ -176,8 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Entry, FormatLimit,
             std::string(148, 'a') + kEacute },
         LimitCase { "PasteCutBeforeAMultiByteCharacter", std::string(146, 'a'), "xy" + kEuro + "z", "",
             std::string(146, 'a') + "xy" },
-        LimitCase { "PastedLineBreaksBecomeBlanks", "%H", "\n:%M\r\n", "", "%H :%M" }),
-    [](const auto& info) { return std::string(info.param.name); });
+        LimitCase { "PastedLineBreaksBecomeBlanks", "%H", "\n:%M\r\n", "", "%H :%M" }), CaseName);
 
 TEST_F(Format, OkWithTheTextUnchangedStillRefitsTheFrame)
 {
@@ -200,7 +146,7 @@ TEST_F(Format, OkWithTheTextUnchangedStillRefitsTheFrame)
 
 TEST_F(Format, OkWithAnEmptyFieldStoresAnEmptyFormatAndTheClockShrinksToNothing)
 {
-    StoreFormat("%H:%M:%S and a long tail of text");
+    app.storeFormat("%H:%M:%S and a long tail of text");
     std::string after = "unset";
     pm::DeviceRect before {}, frame {};
     ASSERT_EQ(app.run(std::vector<Step> { Wait(10), Do([&](HeadlessBackend&) { before = app.frameRect(); }) } + OpenFormatDialog()
@@ -230,7 +176,7 @@ class FormatCancel : public Format, public ::testing::WithParamInterface<CancelC
 
 TEST_P(FormatCancel, LeavesTheFormatAndTheRefitAlone)
 {
-    StoreFormat("%H:%M");
+    app.storeFormat("%H:%M");
     std::string after;
     BOOL pending = TRUE;
     std::vector<std::string> open;
@@ -249,11 +195,11 @@ TEST_P(FormatCancel, LeavesTheFormatAndTheRefitAlone)
 
 INSTANTIATE_TEST_SUITE_P(Ways, FormatCancel,
     ::testing::Values(CancelCase { "Escape", Key(VK_ESC) }, CancelCase { "CancelButton", Click(IDC_FORMAT_CANCEL) }),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName);
 
 TEST_F(Format, EnterInTheFieldActsAsOk)
 {
-    StoreFormat("%H:%M");
+    app.storeFormat("%H:%M");
     std::string after;
     BOOL pending = FALSE;
     std::vector<std::string> open { "unset" };
@@ -271,7 +217,7 @@ TEST_F(Format, EnterInTheFieldActsAsOk)
 
 TEST_F(Format, HelpOpensOnTopAndTheEditsAreStillThereAfterIt)
 {
-    StoreFormat("%H:%M");
+    app.storeFormat("%H:%M");
     std::vector<std::string> during, back;
     std::string textBack, after;
     ASSERT_EQ(app.run(OpenFormatDialog()
@@ -291,7 +237,7 @@ TEST_F(Format, HelpOpensOnTopAndTheEditsAreStillThereAfterIt)
 
 TEST_F(Format, TheNewFormatIsSavedAtTheEndAndComesBackAtTheNextStart)
 {
-    StoreFormat(kDefault); // longer than the new one: nothing of it may stay behind
+    app.storeFormat(kDefault); // longer than the new one: nothing of it may stay behind
     app.trace(true);
     int writesBeforeClose = -1;
     ASSERT_EQ(app.run(OpenFormatDialog()
