@@ -1,12 +1,20 @@
-// The window manager's state for the process: the window tree, the classes,
-// the message queue, the timers and the native surfaces of top-level windows.
+// The window manager, pm/wm: the window tree, the classes, the message queue,
+// the timers, presentation spaces and painting, the program's resources, the
+// task list, the Dos* services and the tracer. Everything else in the layer
+// (the controls in pm/controls, the backends) goes through its calls.
 //
 // Start reading at Session: everything the Win* calls share lives there. The
-// calls themselves are spread over windows.cpp (the tree and geometry),
-// queue.cpp (messages, timers, input) and paint.cpp (presentation spaces).
+// calls themselves are spread over
+//   windows.cpp    the tree, geometry, focus and capture, the frame window
+//   queue.cpp      messages, timers, input, modality
+//   paint.cpp      presentation spaces and the Gpi* and text calls
+//   canvas.cpp     what the built-in controls draw with (pm/drawing.h)
+//   tracking.cpp   the desktop's side of WinTrackRect and the clipboard
+//   resources.cpp  strings, dialog templates, binaries, the task list
+//   desktop.cpp, identity.cpp, dos.cpp, trace.cpp
+// The headers: window.h (the window record), frame.h, fonts.h, trace.h,
+// identity.h.
 #pragma once
-
-#include <cairo.h>
 
 #include <deque>
 #include <map>
@@ -17,60 +25,9 @@
 
 #include "pm/backend.h"
 #include "pm/pm.h"
+#include "window.h"
 
 namespace pm {
-
-class Font;
-
-struct CairoSurfaceDeleter {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
-
-// The pixels and the native window of one top-level window.
-struct TopLevel {
-    CairoSurface pixels;
-    SurfaceId native = 0; // 0 until the window is first shown
-    bool shown = false;
-};
-
-// A class style bit of the platform's own: the class is built in.
-inline constexpr ULONG CS_BUILTIN = 0x80000000;
-
-struct WindowClass {
-    std::string name;
-    PFNWP proc = nullptr;
-    ULONG style = 0;
-    ULONG windowWords = 0;
-};
-
-struct Window {
-    HWND hwnd = NULLHANDLE;
-    HWND parent = NULLHANDLE;
-    HWND owner = NULLHANDLE;
-    std::string className;
-    PFNWP proc = nullptr;
-    ULONG style = 0;
-    ULONG id = 0;
-    ULONG frameFlags = 0; // frames only
-    LONG x = 0;           // lower-left corner relative to the parent
-    LONG y = 0;
-    LONG cx = 0;
-    LONG cy = 0;
-    std::string text;
-    std::string fontNameSize; // PP_FONTNAMESIZE, empty for the default font
-    USHORT resource = 0;      // a static whose text names a pointer or bitmap
-    bool builtin = false;     // the procedure is the platform's own
-    // The font last looked up for this window and the PP_FONTNAMESIZE it
-    // came from: drawing every second finds it without a lookup.
-    mutable std::shared_ptr<Font> font;
-    mutable std::string fontFor;
-    std::vector<HWND> children; // bottom to top
-    std::vector<ULONG> words;
-    std::optional<RECTL> invalid; // window coordinates
-    std::unique_ptr<TopLevel> top; // children of the desktop only
-    bool destroying = false;
-};
 
 struct Timer {
     HWND hwnd = NULLHANDLE;
@@ -137,60 +94,17 @@ void ShowTopLevel(Window& w, bool show);
 void PresentTopLevel(Window& top, const RECTL& area);
 MRESULT SendTo(Window& w, ULONG msg, MPARAM mp1, MPARAM mp2);
 void DestroyTopLevelNative(Window& w);
+// The cairo context of a presentation space and where its window lies in
+// the image of its top-level window (rows top-down, topHeight of them).
+struct PsPlacement {
+    cairo_t* cr = nullptr;
+    HWND hwnd = NULLHANDLE;
+    POINTL origin {}; // the window's lower-left corner in the top-level window
+    LONG topHeight = 0;
+};
+std::optional<PsPlacement> FindPresentationSpace(HPS hps);
 // An entry in the task list lives as long as its window: the desktop's window
 // list is the task list, and a destroyed window is no longer in it.
 void ForgetSwitchEntries(HWND hwnd);
-
-// the built-in frame class
-MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-LONG FrameBorder(const Window& frame);
-// The part of a frame that its children may draw on: inside the border and
-// below the title bar, in the frame's coordinates.
-RECTL FrameInterior(const Window& frame);
-
-// colours
-struct Rgb {
-    double r, g, b;
-};
-Rgb ColorOf(LONG index, LONG fallback);
-
-// A cairo context on a presentation space for the platform's own controls:
-// (0, 0) is the window's top-left corner, y grows downwards, in pels, and the
-// drawing is clipped to the space. Restores the context when it goes.
-class PsCanvas {
-public:
-    explicit PsCanvas(HPS hps);
-    ~PsCanvas();
-    PsCanvas(const PsCanvas&) = delete;
-    PsCanvas& operator=(const PsCanvas&) = delete;
-
-    cairo_t* cr() const { return cr_; } // nullptr for an unknown space
-    LONG width() const { return width_; }
-    LONG height() const { return height_; }
-    void setColor(LONG index) const;
-    // Pel-exact shapes in the window's top-down pels.
-    void fill(double x, double y, double w, double h, LONG colour) const;
-    // A one-pel outline on the inside edge of the box.
-    void frame(double x, double y, double w, double h, LONG colour) const;
-    // The dotted focus outline.
-    void dottedFrame(double x, double y, double w, double h) const;
-
-private:
-    cairo_t* cr_ = nullptr;
-    LONG width_ = 0;
-    LONG height_ = 0;
-};
-
-// fonts
-std::shared_ptr<Font> FontFor(const Window& w);
-// The font of a PP_FONTNAMESIZE value such as "10.Helv"; empty: the default.
-std::shared_ptr<Font> FontNamed(const std::string& nameSize);
-
-// The built-in control classes (static, button), registered at WinInitialize.
-void RegisterControlClasses();
-// The value set (WC_VALUESET), registered with the other controls.
-void RegisterValueSetClass();
-// The entry field (WC_ENTRYFIELD), registered with the other controls.
-void RegisterEntryField();
 
 } // namespace pm
