@@ -9,11 +9,13 @@
 //   queue.cpp      messages, timers, input, modality
 //   paint.cpp      presentation spaces and the Gpi* and text calls
 //   canvas.cpp     what the built-in controls draw with (pm/drawing.h)
+//   fonts.cpp      the fonts of PP_FONTNAMESIZE values
 //   tracking.cpp   the desktop's side of WinTrackRect and the clipboard
 //   resources.cpp  strings, dialog templates, binaries, the task list
-//   desktop.cpp, identity.cpp, dos.cpp, trace.cpp
+//   desktop.cpp    the work area; identity.cpp the program's icon and owner
+//   dos.cpp        the Dos* services; trace.cpp what a test's tracer sees
 // The headers: window.h (the window record), frame.h, fonts.h, trace.h,
-// identity.h.
+// identity.h; the public side is pm/include/pm (pm.h, builtin.h, drawing.h).
 #pragma once
 
 #include <deque>
