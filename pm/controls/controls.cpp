@@ -1,7 +1,7 @@
 // The platform's own control classes: static texts, group boxes, frames,
 // icons and bitmaps (WC_STATIC), and push buttons and check boxes
 // (WC_BUTTON). They draw in PM's dialog look: pale gray ground, black text,
-// three-dimensional buttons.
+// three-dimensional buttons. At the end: the table of every built-in class.
 #include <cairo.h>
 
 #include <algorithm>
