@@ -1,11 +1,14 @@
-// The window manager core on the headless desktop, without the clock program:
-// timers, frames and coordinates, destruction and the end of the loop.
+// The window manager on the headless desktop, without the clock program:
+// timers, frames and coordinates, destruction and the end of the loop, and
+// the calls the built-in controls are written with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "pm/builtin.h"
 #include "pm/headless.h"
 #include "pm/pm.h"
 
@@ -184,6 +187,203 @@ TEST_F(Core, CloseRequestFromTheDesktopEndsTheLoopThroughTheDefaultProcedure)
     ASSERT_FALSE(delivered.empty());
     EXPECT_EQ(delivered.back().msg, WM_CLOSE);
     EXPECT_EQ(delivered.back().hwnd, client);
+}
+
+// ---- what the built-in controls are written with
+
+// Marks its flag when it goes.
+struct Probe : pm::ControlData {
+    explicit Probe(bool& gone)
+        : gone(gone)
+    {
+    }
+    ~Probe() override { gone = true; }
+    bool& gone;
+};
+
+bool probeAtDestroy = false;
+
+MRESULT ProbeProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_DESTROY)
+        probeAtDestroy = pm::ControlDataOf<Probe>(hwnd) != nullptr;
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+enum class Ending { Itself, WithItsFrame, WithTheAnchorBlock };
+
+class ControlDataEnd : public Core, public ::testing::WithParamInterface<Ending> { };
+
+TEST_P(ControlDataEnd, GoesWithItsWindowAfterItsDestroyMessage)
+{
+    WinRegisterClass(hab, "Probe", ProbeProc, 0, 0);
+    HWND client = NULLHANDLE;
+    const HWND frame = Frame(0, &client);
+    const HWND probe = WinCreateWindow(client, "Probe", "", WS_VISIBLE, 0, 0, 5, 5, client, HWND_TOP, 1, nullptr, nullptr);
+    bool gone = false;
+    probeAtDestroy = false;
+    ASSERT_TRUE(pm::SetControlData(probe, std::make_unique<Probe>(gone)));
+    ASSERT_NE(pm::ControlDataOf<Probe>(probe), nullptr);
+    switch (GetParam()) {
+    case Ending::Itself:
+        WinDestroyWindow(probe);
+        break;
+    case Ending::WithItsFrame:
+        WinDestroyWindow(frame);
+        break;
+    case Ending::WithTheAnchorBlock:
+        WinTerminate(hab);
+        break;
+    }
+    EXPECT_TRUE(probeAtDestroy);
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(pm::QueryControlData(probe), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Core, ControlDataEnd,
+    ::testing::Values(Ending::Itself, Ending::WithItsFrame, Ending::WithTheAnchorBlock),
+    [](const ::testing::TestParamInfo<Ending>& info) {
+        switch (info.param) {
+        case Ending::Itself:
+            return std::string("Itself");
+        case Ending::WithItsFrame:
+            return std::string("WithItsFrame");
+        case Ending::WithTheAnchorBlock:
+            return std::string("WithTheAnchorBlock");
+        }
+        return std::string("Unknown");
+    });
+
+TEST_F(Core, ControlDataNeedsAWindow)
+{
+    bool gone = false;
+    EXPECT_FALSE(pm::SetControlData(0x7777, std::make_unique<Probe>(gone)));
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(pm::QueryControlData(0x7777), nullptr);
+}
+
+TEST_F(Core, CaptureTakesTheMouseFromTheWindowUnderThePointerUntilReleased)
+{
+    HWND near = NULLHANDLE, far = NULLHANDLE;
+    const HWND nearFrame = Frame(0, &near);
+    const HWND farFrame = Frame(0, &far);
+    WinSetWindowPos(nearFrame, NULLHANDLE, 10, 20, 100, 30, SWP_MOVE | SWP_SIZE);
+    WinSetWindowPos(farFrame, NULLHANDLE, 300, 300, 100, 30, SWP_MOVE | SWP_SIZE);
+    RunUntil(10);
+    const pm::DevicePoint overFar { 350, 768 - 300 - 10 }; // 10 pels below far's top edge
+    auto downsTo = [&](HWND hwnd) {
+        return std::count_if(delivered.begin(), delivered.end(),
+            [hwnd](const Delivered& d) { return d.hwnd == hwnd && d.msg == WM_BUTTON1DOWN; });
+    };
+
+    ASSERT_TRUE(WinSetCapture(HWND_DESKTOP, near));
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), near);
+    delivered.clear();
+    desktop->click(1, overFar);
+    RunUntil(20);
+    EXPECT_EQ(downsTo(near), 1);
+    EXPECT_EQ(downsTo(far), 0);
+
+    EXPECT_FALSE(WinSetCapture(HWND_DESKTOP, 0x7777)); // no such window: the capture stays
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), near);
+    ASSERT_TRUE(WinSetCapture(HWND_DESKTOP, NULLHANDLE));
+    delivered.clear();
+    desktop->click(1, overFar);
+    RunUntil(30);
+    EXPECT_EQ(downsTo(near), 0);
+    EXPECT_EQ(downsTo(far), 1);
+
+    // A captured window that goes gives the mouse back.
+    WinSetCapture(HWND_DESKTOP, near);
+    WinDestroyWindow(nearFrame);
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
+}
+
+TEST_F(Core, WindowQueriesAnswerForTheWindowAndNothingForNoWindow)
+{
+    HWND client = NULLHANDLE;
+    Frame(0, &client);
+    const HWND child = WinCreateWindow(client, "Recorder", "abc", WS_TABSTOP, 0, 0, 5, 5, client, HWND_TOP, 42,
+        nullptr, nullptr);
+    EXPECT_EQ(WinQueryWindowULong(child, QWL_STYLE), WS_TABSTOP);
+    WinShowWindow(child, TRUE);
+    EXPECT_EQ(WinQueryWindowULong(child, QWL_STYLE), WS_TABSTOP | WS_VISIBLE);
+    EXPECT_EQ(WinQueryWindowUShort(child, QWS_ID), 42);
+    EXPECT_EQ(WinQueryWindowTextLength(child), 3);
+    char name[16];
+    EXPECT_EQ(WinQueryClassName(child, sizeof name, name), 8);
+    EXPECT_STREQ(name, "Recorder");
+    EXPECT_EQ(WinQueryClassName(child, 4, name), 3); // cut to the buffer
+    EXPECT_STREQ(name, "Rec");
+    EXPECT_EQ(WinQueryAnchorBlock(child), hab);
+
+    const HWND none = 0x7777;
+    EXPECT_EQ(WinQueryWindowULong(none, QWL_STYLE), 0u);
+    EXPECT_EQ(WinQueryWindowUShort(none, QWS_ID), 0);
+    EXPECT_EQ(WinQueryWindowTextLength(none), 0);
+    EXPECT_EQ(WinQueryClassName(none, sizeof name, name), 0);
+    EXPECT_STREQ(name, "");
+    EXPECT_EQ(WinQueryAnchorBlock(none), NULLHANDLE);
+}
+
+int subclassed = 0;
+
+MRESULT CountingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_USER)
+        ++subclassed;
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(Core, SubclassingHandsTheMessagesToTheNewProcedure)
+{
+    HWND client = NULLHANDLE;
+    Frame(0, &client);
+    subclassed = 0;
+    EXPECT_EQ(WinSubclassWindow(client, CountingProc), &RecordingProc);
+    delivered.clear();
+    WinSendMsg(client, WM_USER, nullptr, nullptr);
+    EXPECT_EQ(subclassed, 1);
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_EQ(WinSubclassWindow(0x7777, CountingProc), nullptr);
+
+    CLASSINFO info {};
+    ASSERT_TRUE(WinQueryClassInfo(hab, "Recorder", &info));
+    EXPECT_EQ(info.pfnWindowProc, &RecordingProc); // the class keeps its own
+    ASSERT_TRUE(WinQueryClassInfo(hab, WC_FRAME, &info));
+    EXPECT_NE(info.pfnWindowProc, nullptr);
+    EXPECT_FALSE(WinQueryClassInfo(hab, "NoSuchClass", &info));
+}
+
+TEST_F(Core, AFontSetOnAFrameReachesItsClient)
+{
+    HWND client = NULLHANDLE;
+    const HWND frame = Frame(0, &client);
+    auto textHeight = [&] {
+        const HPS hps = WinGetPS(client);
+        POINTL box[TXTBOX_COUNT] {};
+        GpiQueryTextBox(hps, 1, "M", TXTBOX_COUNT, box);
+        WinReleasePS(hps);
+        return box[TXTBOX_TOPLEFT].y - box[TXTBOX_BOTTOMLEFT].y;
+    };
+    const LONG normal = textHeight();
+    char big[] = "30.Helv";
+    ASSERT_TRUE(WinSetPresParam(frame, PP_FONTNAMESIZE, sizeof big, big)); // the zero ends it
+    EXPECT_GT(textHeight(), normal * 2);
+    EXPECT_FALSE(WinSetPresParam(frame, PP_FONTNAMESIZE + 1, sizeof big, big));
+    EXPECT_FALSE(WinSetPresParam(0x7777, PP_FONTNAMESIZE, sizeof big, big));
+}
+
+TEST_F(Core, AFrameTakesItsCreationFlagsFromItsControlData)
+{
+    for (const ULONG flags : { 0u, static_cast<ULONG>(FCF_BORDER) }) {
+        FRAMECDATA data { sizeof(FRAMECDATA), flags, 0, 0 };
+        const HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "", 0, 0, 0, 50, 50, NULLHANDLE, HWND_TOP, 1,
+            &data, nullptr);
+        RECTL r { 10, 10, 20, 20 };
+        WinCalcFrameRect(frame, &r, FALSE);
+        EXPECT_EQ(r.xLeft, flags ? 9 : 10) << flags;
+    }
 }
 
 } // namespace

@@ -3,8 +3,9 @@
 // the values that the program depends on (messages, styles, flags, colour
 // indexes) are fixed here once.
 //
-// Start reading at WinCreateStdWindow and WinGetMsg; the implementation lives in
-// pm/core, the native side in pm/x11 and pm/headless.
+// Start reading at WinCreateStdWindow and WinGetMsg; the window manager behind
+// them lives in pm/wm, the built-in controls and the dialog manager in
+// pm/controls, the native side in pm/x11 and pm/headless.
 #pragma once
 
 #include <cstddef>
@@ -216,6 +217,20 @@ inline constexpr ULONG VS_ITEMBORDER = 0x0040;
 
 // presentation parameters
 inline constexpr ULONG PP_FONTNAMESIZE = 15;
+
+// A frame's control data at WinCreateWindow: its creation flags (FCF_*).
+struct FRAMECDATA {
+    USHORT cb;
+    ULONG flCreateFlags;
+    USHORT hmodResources;
+    USHORT idResources;
+};
+
+struct CLASSINFO {
+    ULONG flClassStyle;
+    PFNWP pfnWindowProc;
+    ULONG cbWindowData;
+};
 
 // dialog results and commands
 inline constexpr ULONG DID_OK = 1;
@@ -444,7 +459,18 @@ BOOL WinQueryPointerPos(HWND desktop, POINTL* point);
 BOOL WinQueryDesktopWorkArea(HWND desktop, PRECTL rect);
 ULONG WinQueryWindowULong(HWND hwnd, LONG index);
 BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG value);
+USHORT WinQueryWindowUShort(HWND hwnd, LONG index);
 inline constexpr LONG QWL_USER = 0;
+inline constexpr LONG QWL_STYLE = -2; // the window's style, read only
+inline constexpr LONG QWS_ID = -1;    // the window's id, read only
+LONG WinQueryWindowTextLength(HWND hwnd);
+LONG WinQueryClassName(HWND hwnd, LONG bufferLength, PCHAR buffer);
+BOOL WinQueryClassInfo(HAB hab, PCSZ className, CLASSINFO* info);
+// Gives the window a new procedure; returns the one it had (nullptr: none).
+PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc);
+// Only PP_FONTNAMESIZE ("10.Helv") is kept; the value need not end in a zero.
+BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG length, PVOID value);
+HAB WinQueryAnchorBlock(HWND hwnd);
 
 // messages
 BOOL WinGetMsg(HAB hab, QMSG* qmsg, HWND filter, ULONG first, ULONG last);
@@ -486,8 +512,17 @@ ULONG WinDlgBox(HWND parent, HWND owner, PFNWP dlgProc, HMODULE module, ULONG dl
 BOOL WinDismissDlg(HWND hwndDlg, ULONG result);
 MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG id, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// focus and capture
 HWND WinQueryFocus(HWND desktop);
 BOOL WinSetFocus(HWND desktop, HWND hwnd);
+// The window that gets every mouse message wherever the pointer is;
+// NULLHANDLE gives the mouse back to the window under the pointer.
+BOOL WinSetCapture(HWND desktop, HWND hwnd);
+HWND WinQueryCapture(HWND desktop);
+// Where the pointer was when the last mouse message was taken from the
+// queue; where it is now before the first one.
+BOOL WinQueryMsgPos(HAB hab, POINTL* point);
 
 // control program
 APIRET DosGetDateTime(DATETIME* dateTime);

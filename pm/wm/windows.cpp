@@ -1,11 +1,14 @@
 // The window tree: anchor blocks, classes, creation and destruction, window
-// text, geometry and the frame window. Coordinates are PM's: each window's
+// text, geometry, focus and capture, and the frame window. Coordinates are PM's: each window's
 // lower-left corner relative to its parent, y growing upwards; the desktop's
 // origin is the screen's lower-left corner.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "font.h"
+#include "fonts.h"
+#include "frame.h"
 #include "identity.h"
 #include "session.h"
 #include "trace.h"
@@ -323,6 +326,8 @@ HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ text, ULONG style, LONG x
     }
     if (w->words.empty())
         w->words.resize(1);
+    if (w->className == WC_FRAME && ctlData)
+        w->frameFlags = static_cast<const FRAMECDATA*>(ctlData)->flCreateFlags;
     w->style = style & ~WS_VISIBLE;
     w->id = id;
     w->x = x;
@@ -686,6 +691,8 @@ BOOL WinQueryPointerPos(HWND, POINTL* point)
 ULONG WinQueryWindowULong(HWND hwnd, LONG index)
 {
     Window* w = Session::get().find(hwnd);
+    if (w && index == QWL_STYLE)
+        return w->style;
     if (!w || index < 0 || static_cast<size_t>(index / 4) >= w->words.size())
         return 0;
     return w->words[static_cast<size_t>(index / 4)];
@@ -699,3 +706,127 @@ BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG value)
     w->words[static_cast<size_t>(index / 4)] = value;
     return TRUE;
 }
+
+USHORT WinQueryWindowUShort(HWND hwnd, LONG index)
+{
+    Window* w = Session::get().find(hwnd);
+    if (!w || index != QWS_ID)
+        return 0;
+    return static_cast<USHORT>(w->id);
+}
+
+LONG WinQueryWindowTextLength(HWND hwnd)
+{
+    Window* w = Session::get().find(hwnd);
+    return w ? static_cast<LONG>(w->text.size()) : 0;
+}
+
+LONG WinQueryClassName(HWND hwnd, LONG bufferLength, PCHAR buffer)
+{
+    Window* w = Session::get().find(hwnd);
+    if (!buffer || bufferLength <= 0)
+        return 0;
+    const std::string name = w ? w->className : std::string();
+    const size_t n = std::min<size_t>(name.size(), static_cast<size_t>(bufferLength - 1));
+    std::memcpy(buffer, name.data(), n);
+    buffer[n] = '\0';
+    return static_cast<LONG>(n);
+}
+
+BOOL WinQueryClassInfo(HAB, PCSZ className, CLASSINFO* info)
+{
+    if (!className || !info)
+        return FALSE;
+    // The frame is no entry of the class table: no program may replace it.
+    if (std::string_view(className) == WC_FRAME) {
+        *info = CLASSINFO { pm::CS_BUILTIN, pm::FrameWndProc, 0 };
+        return TRUE;
+    }
+    auto& classes = Session::get().classes;
+    auto it = classes.find(className);
+    if (it == classes.end())
+        return FALSE;
+    *info = CLASSINFO { it->second.style, it->second.proc, it->second.windowWords };
+    return TRUE;
+}
+
+PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc)
+{
+    pm::ApiCall api("WinSubclassWindow");
+    Window* w = Session::get().find(hwnd);
+    if (!w || !proc)
+        return nullptr;
+    const PFNWP old = w->proc;
+    w->proc = proc;
+    w->builtin = false; // the program's procedure now
+    return old;
+}
+
+BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG length, PVOID value)
+{
+    pm::ApiCall api("WinSetPresParam");
+    Window* w = Session::get().find(hwnd);
+    if (!w || id != PP_FONTNAMESIZE || (!value && length != 0))
+        return FALSE;
+    const std::string_view given(static_cast<const char*>(value), length);
+    w->fontNameSize = std::string(given.substr(0, given.find('\0')));
+    pm::Invalidate(*w, nullptr, true);
+    return TRUE;
+}
+
+HAB WinQueryAnchorBlock(HWND hwnd)
+{
+    auto& s = Session::get();
+    return hwnd == HWND_DESKTOP || s.find(hwnd) ? s.hab : NULLHANDLE;
+}
+
+// -------------------------------------------------------- focus and capture
+HWND WinQueryFocus(HWND) { return Session::get().focus; }
+
+BOOL WinSetFocus(HWND, HWND hwnd)
+{
+    auto& s = Session::get();
+    Window* w = s.find(hwnd);
+    if (!w)
+        return FALSE;
+    const HWND old = s.focus;
+    if (old == hwnd)
+        return TRUE;
+    s.focus = hwnd;
+    if (Window* o = s.find(old))
+        pm::SendTo(*o, WM_SETFOCUS, MPFROMHWND(hwnd), MPFROMSHORT(FALSE));
+    if ((w = s.find(hwnd)))
+        pm::SendTo(*w, WM_SETFOCUS, MPFROMHWND(old), MPFROMSHORT(TRUE));
+    return TRUE;
+}
+
+BOOL WinSetCapture(HWND, HWND hwnd)
+{
+    auto& s = Session::get();
+    if (hwnd != NULLHANDLE && !s.find(hwnd))
+        return FALSE;
+    s.capture = hwnd;
+    return TRUE;
+}
+
+HWND WinQueryCapture(HWND) { return Session::get().capture; }
+
+// ------------------------------------------------------ a control's state
+namespace pm {
+
+BOOL SetControlData(HWND hwnd, std::unique_ptr<ControlData> data)
+{
+    Window* w = Session::get().find(hwnd);
+    if (!w)
+        return FALSE;
+    w->control = std::move(data);
+    return TRUE;
+}
+
+ControlData* QueryControlData(HWND hwnd)
+{
+    Window* w = Session::get().find(hwnd);
+    return w ? w->control.get() : nullptr;
+}
+
+} // namespace pm

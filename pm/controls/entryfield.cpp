@@ -1,9 +1,10 @@
 // The platform's single-line entry field (WC_ENTRYFIELD).
 //
-// The text is the window's own text (Window::text), in the locale's
-// encoding, so WinSetWindowText and WinQueryWindowText work on it directly;
-// the field takes a text set from outside at once (WinSetWindowText sends it
-// WM_SETWINDOWPARAMS) and puts the caret at its start. Positions (the caret, the selection's
+// The text is the window's own text, in the locale's encoding, so
+// WinSetWindowText and WinQueryWindowText work on it directly: the field keeps
+// a copy, writes every change it makes back to the window, and takes a text
+// set from outside at once (WinSetWindowText sends it WM_SETWINDOWPARAMS) and
+// puts the caret at its start. Positions (the caret, the selection's
 // anchor, EM_SETSEL and EM_QUERYSEL) are byte offsets, always at the start of
 // a character.
 //
@@ -35,14 +36,13 @@
 #include <cstring>
 #include <cwchar>
 #include <langinfo.h>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "font.h"
-#include "session.h"
+#include "controls.h"
 
 namespace pm {
 namespace {
@@ -116,7 +116,7 @@ std::size_t FitPrefix(std::string_view text, std::size_t room)
     if (text.size() <= room)
         return text.size();
     // A character that starts within the room ends within MB_LEN_MAX more.
-    const auto starts = Font::characterStarts(text.substr(0, room + MB_LEN_MAX));
+    const auto starts = CharacterStarts(text.substr(0, room + MB_LEN_MAX));
     std::size_t fit = 0;
     for (std::size_t s : starts)
         if (s <= room)
@@ -124,8 +124,8 @@ std::size_t FitPrefix(std::string_view text, std::size_t room)
     return fit;
 }
 
-struct FieldState {
-    std::string known; // the text as the field last saw it
+struct FieldState : ControlData {
+    std::string text; // the window's text as the field last saw or wrote it
     std::size_t limit = kDefaultLimit;
     std::size_t anchor = 0; // the selection is [min, max) of anchor and caret
     std::size_t caret = 0;
@@ -133,12 +133,6 @@ struct FieldState {
     bool caretShown = false;
     bool dragging = false;
 };
-
-std::map<HWND, FieldState>& Fields()
-{
-    static std::map<HWND, FieldState> fields;
-    return fields;
-}
 
 // Character starts of the text and the x of each, in pels from the text's
 // left end.
@@ -157,15 +151,15 @@ struct Layout {
 // One message's view of a field: its window and its state.
 class Field {
 public:
-    Field(Window& w, FieldState& st)
-        : w_(w)
+    Field(HWND hwnd, FieldState& st)
+        : hwnd_(hwnd)
         , st_(st)
     {
         sync();
     }
 
     // ---- text and selection
-    const std::string& text() const { return w_.text; }
+    const std::string& text() const { return st_.text; }
     std::size_t selMin() const { return std::min(st_.anchor, st_.caret); }
     std::size_t selMax() const { return std::max(st_.anchor, st_.caret); }
     bool hasSelection() const { return st_.anchor != st_.caret; }
@@ -197,13 +191,13 @@ public:
 
     std::size_t previous(std::size_t pos) const
     {
-        const auto starts = Font::characterStarts(text());
+        const auto starts = CharacterStarts(text());
         auto it = std::lower_bound(starts.begin(), starts.end(), pos);
         return it == starts.begin() ? 0 : *(it - 1);
     }
     std::size_t next(std::size_t pos) const
     {
-        const auto starts = Font::characterStarts(text());
+        const auto starts = CharacterStarts(text());
         auto it = std::upper_bound(starts.begin(), starts.end(), pos);
         return it == starts.end() ? text().size() : *it;
     }
@@ -235,8 +229,9 @@ public:
         if (insert.empty() && !hasSelection())
             return false;
         const std::size_t at = selMin();
-        w_.text.replace(at, selMax() - at, insert);
-        st_.known = w_.text;
+        std::string edited = text();
+        edited.replace(at, selMax() - at, insert);
+        store(std::move(edited));
         st_.caret = st_.anchor = at + insert.size();
         changed();
         return true;
@@ -245,16 +240,11 @@ public:
     // ---- clipboard
     bool copy()
     {
-        if (!hasSelection() || !Session::get().haveBackend())
-            return false;
-        Session::get().backend().setClipboardText(ToUtf8(selection()), false);
-        return true;
+        return hasSelection() && SetClipboardText(ToUtf8(selection()), false);
     }
     bool paste(bool primary)
     {
-        if (!Session::get().haveBackend())
-            return false;
-        const auto clip = Session::get().backend().clipboardText(primary);
+        const auto clip = QueryClipboardText(primary);
         if (!clip)
             return false;
         const std::size_t room = st_.limit - std::min(st_.limit, text().size() - (selMax() - selMin()));
@@ -265,28 +255,28 @@ public:
     }
     void offerPrimary()
     {
-        if (hasSelection() && Session::get().haveBackend())
-            Session::get().backend().setClipboardText(ToUtf8(selection()), true);
+        if (hasSelection())
+            SetClipboardText(ToUtf8(selection()), true);
     }
 
     // ---- looks
     Layout layout() const
     {
         Layout l;
-        l.starts = Font::characterStarts(text());
-        auto font = FontFor(w_);
+        l.starts = CharacterStarts(text());
+        const ControlFont font = WindowFont(hwnd_);
         l.xs.reserve(l.starts.size());
         LONG x = 0;
         for (std::size_t k = 0; k < l.starts.size(); ++k) {
             l.xs.push_back(x);
             if (k + 1 < l.starts.size())
-                x += font->measure(std::string_view(text()).substr(l.starts[k], l.starts[k + 1] - l.starts[k]));
+                x += font.measure(std::string_view(text()).substr(l.starts[k], l.starts[k + 1] - l.starts[k]));
         }
         return l;
     }
-    LONG margin() const { return (w_.style & ES_MARGIN) ? kMargin : 0; }
+    LONG margin() const { return (StyleOf(hwnd_) & ES_MARGIN) ? kMargin : 0; }
     LONG textLeft() const { return margin() + kPad; }
-    LONG visibleWidth() const { return std::max<LONG>(1, w_.cx - 2 * textLeft()); }
+    LONG visibleWidth() const { return std::max<LONG>(1, ExtentOf(hwnd_).cx - 2 * textLeft()); }
 
     // The character boundary nearest to x (window coordinates).
     std::size_t hit(LONG x) const
@@ -305,20 +295,25 @@ public:
     // The caret shows at once after anything the user did, then blinks.
     void restartBlink()
     {
-        if (Session::get().focus != w_.hwnd)
+        if (!HasFocus(hwnd_))
             return;
         st_.caretShown = true;
-        WinStartTimer(Session::get().hab, w_.hwnd, kCaretTimer, kBlinkMs);
+        WinStartTimer(WinQueryAnchorBlock(hwnd_), hwnd_, kCaretTimer, kBlinkMs);
     }
 
 private:
     // A text set from outside: cut to the limit, caret at its start.
     void sync()
     {
-        if (w_.text == st_.known)
+        std::string now = TextOf(hwnd_);
+        if (now == st_.text)
             return;
-        w_.text.resize(FitPrefix(w_.text, st_.limit));
-        st_.known = w_.text;
+        if (const std::size_t fit = FitPrefix(now, st_.limit); fit < now.size()) {
+            now.resize(fit);
+            store(std::move(now));
+        } else {
+            st_.text = std::move(now);
+        }
         st_.anchor = st_.caret = 0;
         st_.scroll = 0;
     }
@@ -326,8 +321,7 @@ private:
     {
         if (text().size() <= st_.limit)
             return;
-        w_.text.resize(FitPrefix(w_.text, st_.limit));
-        st_.known = w_.text;
+        store(text().substr(0, FitPrefix(text(), st_.limit)));
         st_.anchor = std::min(st_.anchor, text().size());
         st_.caret = std::min(st_.caret, text().size());
         changed();
@@ -335,7 +329,7 @@ private:
     std::size_t snap(std::size_t pos) const
     {
         pos = std::min(pos, text().size());
-        const auto starts = Font::characterStarts(text());
+        const auto starts = CharacterStarts(text());
         return *(std::upper_bound(starts.begin(), starts.end(), pos) - 1);
     }
     // Keeps the caret in view and the view on the text, then redraws.
@@ -351,10 +345,17 @@ private:
         if (l.width() - st_.scroll < visible - 1)
             st_.scroll = std::max<LONG>(0, l.width() - visible + 1);
         restartBlink();
-        WinInvalidateRect(w_.hwnd, nullptr, FALSE);
+        WinInvalidateRect(hwnd_, nullptr, FALSE);
+    }
+    // The field's text, in the window too; the field sees its own text come
+    // back in WM_SETWINDOWPARAMS as nothing new.
+    void store(std::string text)
+    {
+        st_.text = std::move(text);
+        WinSetWindowText(hwnd_, st_.text.c_str());
     }
 
-    Window& w_;
+    HWND hwnd_;
     FieldState& st_;
 };
 
@@ -364,7 +365,8 @@ void Field::paint(HPS hps) const
     cairo_t* cr = c.cr();
     if (!cr)
         return;
-    const double cw = w_.cx, ch = w_.cy;
+    const Extent size = ExtentOf(hwnd_);
+    const double cw = size.cx, ch = size.cy;
     c.fill(0, 0, cw, ch, CLR_WHITE);
     const LONG m = margin();
     if (m > 0) {
@@ -378,12 +380,12 @@ void Field::paint(HPS hps) const
         c.fill(1, ch - 2, cw - 2, 1, CLR_PALEGRAY);
         c.fill(cw - 2, 1, 1, ch - 2, CLR_PALEGRAY);
     }
-    auto font = FontFor(w_);
+    const ControlFont font = WindowFont(hwnd_);
     const Layout l = layout();
-    const bool focused = Session::get().focus == w_.hwnd;
+    const bool focused = HasFocus(hwnd_);
     const double innerH = ch - 2 * m;
-    const double top = m + std::floor((innerH - font->height()) / 2);
-    const double baseline = top + font->ascent();
+    const double top = m + std::floor((innerH - font.height()) / 2);
+    const double baseline = top + font.ascent();
     const double x0 = textLeft() - st_.scroll;
 
     cairo_save(cr);
@@ -393,17 +395,17 @@ void Field::paint(HPS hps) const
     const std::size_t a = focused ? selMin() : 0;
     const std::size_t b = focused ? selMax() : 0;
     c.setColor(CLR_BLACK);
-    font->draw(cr, x0, baseline, all.substr(0, a));
+    font.draw(cr, x0, baseline, all.substr(0, a));
     if (b > a) {
         const double sx = x0 + l.xOf(a);
-        c.fill(sx, top, l.xOf(b) - l.xOf(a), font->height(), CLR_DARKBLUE);
+        c.fill(sx, top, l.xOf(b) - l.xOf(a), font.height(), CLR_DARKBLUE);
         c.setColor(CLR_WHITE);
-        font->draw(cr, sx, baseline, all.substr(a, b - a));
+        font.draw(cr, sx, baseline, all.substr(a, b - a));
     }
     c.setColor(CLR_BLACK);
-    font->draw(cr, x0 + l.xOf(b), baseline, all.substr(b));
+    font.draw(cr, x0 + l.xOf(b), baseline, all.substr(b));
     if (focused && st_.caretShown)
-        c.fill(x0 + l.xOf(st_.caret), top, 1, font->height(), CLR_BLACK);
+        c.fill(x0 + l.xOf(st_.caret), top, 1, font.height(), CLR_BLACK);
     cairo_restore(cr);
 }
 
@@ -490,31 +492,37 @@ bool CharMessage(Field& f, MPARAM mp1, MPARAM mp2)
     return true;
 }
 
+} // namespace
+
 MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    auto& s = Session::get();
-    Window* w = s.find(hwnd);
-    if (!w)
-        return nullptr;
     if (msg == WM_CREATE) {
-        Fields()[hwnd] = FieldState {};
-        if (w->style & ES_MARGIN) {
+        if (!SetControlData(hwnd, std::make_unique<FieldState>()))
+            return nullptr;
+        if (StyleOf(hwnd) & ES_MARGIN) {
             // The margin lies around the rectangle the field was given.
-            w->x -= kMargin;
-            w->y -= kMargin;
-            w->cx += 2 * kMargin;
-            w->cy += 2 * kMargin;
+            POINTL at { 0, 0 };
+            WinMapWindowPoints(hwnd, WinQueryWindow(hwnd, QW_PARENT), &at, 1);
+            const Extent size = ExtentOf(hwnd);
+            WinSetWindowPos(hwnd, NULLHANDLE, at.x - kMargin, at.y - kMargin, size.cx + 2 * kMargin,
+                size.cy + 2 * kMargin, SWP_MOVE | SWP_SIZE);
         }
     }
+    const HAB hab = WinQueryAnchorBlock(hwnd);
     if (msg == WM_DESTROY) {
-        WinStopTimer(s.hab, hwnd, kCaretTimer);
-        if (s.capture == hwnd)
-            s.capture = NULLHANDLE;
-        Fields().erase(hwnd);
+        WinStopTimer(hab, hwnd, kCaretTimer);
+        if (WinQueryCapture(HWND_DESKTOP) == hwnd)
+            WinSetCapture(HWND_DESKTOP, NULLHANDLE);
         return nullptr;
     }
-    FieldState& st = Fields()[hwnd];
-    Field f(*w, st);
+    FieldState* state = ControlDataOf<FieldState>(hwnd);
+    if (!state) {
+        if (!SetControlData(hwnd, std::make_unique<FieldState>()))
+            return nullptr;
+        state = ControlDataOf<FieldState>(hwnd);
+    }
+    FieldState& st = *state;
+    Field f(hwnd, st);
     switch (msg) {
     case WM_CREATE:
         return nullptr;
@@ -528,29 +536,29 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (SHORT1FROMMP(mp2)) {
             f.restartBlink();
         } else {
-            WinStopTimer(s.hab, hwnd, kCaretTimer);
+            WinStopTimer(hab, hwnd, kCaretTimer);
             st.caretShown = false;
             st.dragging = false;
-            if (s.capture == hwnd)
-                s.capture = NULLHANDLE;
+            if (WinQueryCapture(HWND_DESKTOP) == hwnd)
+                WinSetCapture(HWND_DESKTOP, NULLHANDLE);
         }
         WinInvalidateRect(hwnd, nullptr, FALSE);
         return nullptr;
     case WM_TIMER:
         if (SHORT1FROMMP(mp1) != kCaretTimer)
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        st.caretShown = !st.caretShown && s.focus == hwnd;
-        if (s.focus != hwnd)
-            WinStopTimer(s.hab, hwnd, kCaretTimer);
+        st.caretShown = !st.caretShown && HasFocus(hwnd);
+        if (!HasFocus(hwnd))
+            WinStopTimer(hab, hwnd, kCaretTimer);
         WinInvalidateRect(hwnd, nullptr, FALSE);
         return nullptr;
     case WM_BUTTON1DOWN:
         WinSetFocus(HWND_DESKTOP, hwnd);
-        if (!s.find(hwnd))
+        if (!WinIsWindow(hab, hwnd))
             return Result(true);
         f.moveTo(f.hit(static_cast<SHORT>(SHORT1FROMMP(mp1))), false);
         st.dragging = true;
-        s.capture = hwnd;
+        WinSetCapture(HWND_DESKTOP, hwnd);
         return Result(true);
     case WM_MOUSEMOVE:
         if (st.dragging)
@@ -559,13 +567,13 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_BUTTON1UP:
         if (st.dragging) {
             st.dragging = false;
-            if (s.capture == hwnd)
-                s.capture = NULLHANDLE;
+            if (WinQueryCapture(HWND_DESKTOP) == hwnd)
+                WinSetCapture(HWND_DESKTOP, NULLHANDLE);
         }
         return Result(true);
     case WM_BUTTON3DOWN:
         WinSetFocus(HWND_DESKTOP, hwnd);
-        if (!s.find(hwnd))
+        if (!WinIsWindow(hab, hwnd))
             return Result(true);
         f.moveTo(f.hit(static_cast<SHORT>(SHORT1FROMMP(mp1))), false);
         f.paste(true);
@@ -593,13 +601,6 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
-}
-
-} // namespace
-
-void RegisterEntryField()
-{
-    Session::get().classes[WC_ENTRYFIELD] = WindowClass { WC_ENTRYFIELD, EntryFieldProc, CS_BUILTIN, 0 };
 }
 
 } // namespace pm

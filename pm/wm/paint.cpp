@@ -9,6 +9,9 @@
 #include <tuple>
 
 #include "font.h"
+#include "fonts.h"
+#include "frame.h"
+#include "pm/drawing.h"
 #include "session.h"
 #include "trace.h"
 
@@ -156,84 +159,13 @@ BOOL releasePs(HPS hps)
 
 } // namespace
 
-PsCanvas::PsCanvas(HPS hps)
+std::optional<PsPlacement> FindPresentationSpace(HPS hps)
 {
     auto* ps = findPs(hps);
     if (!ps)
-        return;
-    Window* w = Session::get().find(ps->hwnd);
-    if (!w)
-        return;
-    cr_ = ps->cr.get();
-    width_ = w->cx;
-    height_ = w->cy;
-    cairo_save(cr_);
-    cairo_translate(cr_, ps->origin.x, ps->topHeight - ps->origin.y - w->cy);
+        return std::nullopt;
+    return PsPlacement { ps->cr.get(), ps->hwnd, ps->origin, ps->topHeight };
 }
-
-PsCanvas::~PsCanvas()
-{
-    if (cr_)
-        cairo_restore(cr_);
-}
-
-void PsCanvas::setColor(LONG index) const
-{
-    const Rgb c = ColorOf(index, CLR_BLACK);
-    if (cr_)
-        cairo_set_source_rgb(cr_, c.r, c.g, c.b);
-}
-
-void PsCanvas::fill(double x, double y, double w, double h, LONG colour) const
-{
-    if (!cr_ || w <= 0 || h <= 0)
-        return;
-    setColor(colour);
-    cairo_rectangle(cr_, x, y, w, h);
-    cairo_fill(cr_);
-}
-
-void PsCanvas::frame(double x, double y, double w, double h, LONG colour) const
-{
-    if (w <= 0 || h <= 0)
-        return;
-    fill(x, y, w, 1, colour);
-    fill(x, y + h - 1, w, 1, colour);
-    fill(x, y, 1, h, colour);
-    fill(x + w - 1, y, 1, h, colour);
-}
-
-void PsCanvas::dottedFrame(double x, double y, double w, double h) const
-{
-    if (!cr_ || w <= 1 || h <= 1)
-        return;
-    cairo_save(cr_);
-    setColor(CLR_BLACK);
-    const double dash[] = { 1, 1 };
-    cairo_set_dash(cr_, dash, 2, 0);
-    cairo_set_line_width(cr_, 1);
-    cairo_rectangle(cr_, x + 0.5, y + 0.5, w - 1, h - 1);
-    cairo_stroke(cr_);
-    cairo_restore(cr_);
-}
-
-namespace {
-
-std::string fontFamilyFor(std::string_view face)
-{
-    // PM's face names, as fontconfig knows the same designs.
-    if (face == "Helv" || face == "Helvetica")
-        return "Helvetica";
-    if (face == "Tms Rmn" || face == "Times New Roman")
-        return "Times";
-    if (face == "Courier" || face == "System Monospaced")
-        return "monospace";
-    if (face.empty() || face == "System Proportional" || face == "WarpSans")
-        return "sans";
-    return std::string(face);
-}
-
-} // namespace
 
 void PresentTopLevel(Window& top, const RECTL& area)
 {
@@ -248,84 +180,6 @@ void PresentTopLevel(Window& top, const RECTL& area)
         cairo_image_surface_get_height(img), cairo_image_surface_get_stride(img) };
     const DeviceRect damage { a.xLeft, top.cy - a.yTop, a.xRight - a.xLeft, a.yTop - a.yBottom };
     Session::get().backend().present(top.top->native, view, damage);
-}
-
-Rgb ColorOf(LONG index, LONG fallback)
-{
-    switch (index) {
-    case CLR_WHITE:
-    case CLR_BACKGROUND:
-        return { 1, 1, 1 };
-    case CLR_BLACK:
-    case CLR_NEUTRAL:
-        return { 0, 0, 0 };
-    case CLR_BLUE:
-        return { 0, 0, 1 };
-    case CLR_RED:
-        return { 1, 0, 0 };
-    case CLR_PINK:
-        return { 1, 0, 1 };
-    case CLR_GREEN:
-        return { 0, 1, 0 };
-    case CLR_CYAN:
-        return { 0, 1, 1 };
-    case CLR_YELLOW:
-        return { 1, 1, 0 };
-    case CLR_DARKGRAY:
-        return { 128 / 255.0, 128 / 255.0, 128 / 255.0 };
-    case CLR_DARKBLUE:
-        return { 0, 0, 128 / 255.0 };
-    case CLR_DARKRED:
-        return { 128 / 255.0, 0, 0 };
-    case CLR_DARKPINK:
-        return { 128 / 255.0, 0, 128 / 255.0 };
-    case CLR_DARKGREEN:
-        return { 0, 128 / 255.0, 0 };
-    case CLR_DARKCYAN:
-        return { 0, 128 / 255.0, 128 / 255.0 };
-    case CLR_BROWN:
-        return { 128 / 255.0, 128 / 255.0, 0 };
-    case CLR_PALEGRAY:
-        return { 204 / 255.0, 204 / 255.0, 204 / 255.0 };
-    default:
-        // Not a logical colour: the role's default (text black, ground white).
-        return fallback == CLR_BLACK ? Rgb { 0, 0, 0 } : Rgb { 1, 1, 1 };
-    }
-}
-
-std::shared_ptr<Font> FontFor(const Window& w)
-{
-    // Presentation parameters are inherited from the parent chain.
-    auto& s = Session::get();
-    const Window* cur = &w;
-    while (cur && cur->fontNameSize.empty())
-        cur = cur->parent == HWND_DESKTOP ? nullptr : s.find(cur->parent);
-    static const std::string none;
-    const std::string& nameSize = cur ? cur->fontNameSize : none;
-    if (!w.font || w.fontFor != nameSize) {
-        w.font = FontNamed(nameSize);
-        w.fontFor = nameSize;
-    }
-    return w.font;
-}
-
-std::shared_ptr<Font> FontNamed(const std::string& nameSize)
-{
-    double points = 10;
-    std::string face;
-    if (auto dot = nameSize.find('.'); dot != std::string::npos) {
-        points = std::max(1.0, std::atof(nameSize.substr(0, dot).c_str()));
-        face = nameSize.substr(dot + 1);
-    }
-    const double dpi = Session::get().backend().dpi();
-    const double pixels = std::max(1.0, std::round(points * dpi / 72.0));
-    const std::string family = fontFamilyFor(face);
-    const FontRendering rendering = Session::get().backend().fontRendering();
-    static std::map<std::tuple<std::string, double, FontRendering>, std::shared_ptr<Font>> cache;
-    auto& slot = cache[{ family, pixels, rendering }];
-    if (!slot)
-        slot = Font::open(family, pixels, rendering);
-    return slot;
 }
 
 } // namespace pm

@@ -14,13 +14,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <vector>
 
-#include "session.h"
-
-using pm::Session;
-using pm::Window;
+#include "controls.h"
 
 namespace pm {
 namespace {
@@ -37,7 +34,7 @@ Cell CellFrom(MPARAM mp) { return { SHORT1FROMMP(mp), SHORT2FROMMP(mp) }; }
 MRESULT ResultFrom(Cell c) { return MPFROM2SHORT(c.row, c.column); }
 
 // The items of one value set and its selection.
-class Grid {
+class Grid : public ControlData {
 public:
     Grid(USHORT rows, USHORT columns)
         : rows_(std::max<USHORT>(rows, 1))
@@ -77,24 +74,14 @@ private:
     Cell selected_ { 1, 1 };
 };
 
-std::map<HWND, Grid>& Grids()
-{
-    static std::map<HWND, Grid> grids;
-    return grids;
-}
-
-Grid* GridOf(HWND hwnd)
-{
-    auto it = Grids().find(hwnd);
-    return it == Grids().end() ? nullptr : &it->second;
-}
+Grid* GridOf(HWND hwnd) { return ControlDataOf<Grid>(hwnd); }
 
 // A cell's box in the control, top-down pels.
 struct Box {
     double x, y, w, h;
 };
 
-Box CellBox(const Window& w, const Grid& g, Cell c)
+Box CellBox(Extent w, const Grid& g, Cell c)
 {
     const double x0 = std::floor(static_cast<double>(w.cx) * (c.column - 1) / g.columns());
     const double x1 = std::floor(static_cast<double>(w.cx) * c.column / g.columns());
@@ -104,7 +91,7 @@ Box CellBox(const Window& w, const Grid& g, Cell c)
 }
 
 // The cell under a point in window coordinates (y up), if any.
-Cell CellAt(const Window& w, const Grid& g, LONG x, LONG y)
+Cell CellAt(Extent w, const Grid& g, LONG x, LONG y)
 {
     if (x < 0 || y < 0 || x >= w.cx || y >= w.cy)
         return {};
@@ -122,24 +109,26 @@ Box Inset(Box b, double by) { return { b.x + by, b.y + by, b.w - 2 * by, b.h - 2
 // Each cell, from its edge inwards: one pel for the focus mark, two for the
 // selection mark (black outside, white inside), then the item; with
 // VS_ITEMBORDER the item has a dark-gray rim of its own.
-void Paint(const Window& w, const Grid& g)
+void Paint(HWND hwnd, const Grid& g)
 {
-    HPS hps = WinBeginPaint(w.hwnd, NULLHANDLE, nullptr);
+    HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
     {
         const PsCanvas c(hps);
         if (c.cr()) {
+            const Extent w = ExtentOf(hwnd);
+            const ULONG style = StyleOf(hwnd);
             Fill(c, { 0, 0, static_cast<double>(w.cx), static_cast<double>(w.cy) }, kGround);
-            const bool focused = Session::get().focus == w.hwnd;
+            const bool focused = HasFocus(hwnd);
             for (USHORT row = 1; row <= g.rows(); ++row)
                 for (USHORT column = 1; column <= g.columns(); ++column) {
                     const Cell cell { row, column };
                     const Box box = CellBox(w, g, cell);
                     Box item = Inset(box, 3);
-                    if (w.style & VS_ITEMBORDER) {
+                    if (style & VS_ITEMBORDER) {
                         Outline(c, item, CLR_DARKGRAY);
                         item = Inset(item, 1);
                     }
-                    if (w.style & VS_COLORINDEX)
+                    if (style & VS_COLORINDEX)
                         Fill(c, item, static_cast<LONG>(g.item(cell)));
                     if (cell == g.selected()) {
                         Outline(c, Inset(box, 1), CLR_BLACK);
@@ -154,13 +143,12 @@ void Paint(const Window& w, const Grid& g)
 }
 
 // The user picked a cell: it becomes the selection and the owner hears of it.
-void Pick(const Window& w, Grid& g, Cell cell)
+void Pick(HWND hwnd, Grid& g, Cell cell)
 {
     if (!g.select(cell))
         return;
-    const HWND hwnd = w.hwnd;
-    const HWND owner = w.owner != NULLHANDLE ? w.owner : w.parent;
-    const auto id = static_cast<USHORT>(w.id);
+    const HWND owner = NotifyTarget(hwnd);
+    const USHORT id = WinQueryWindowUShort(hwnd, QWS_ID);
     WinInvalidateRect(hwnd, nullptr, FALSE);
     WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(id, VN_SELECT), ResultFrom(cell));
 }
@@ -190,47 +178,41 @@ Cell Step(const Grid& g, Cell from, USHORT vk)
 
 bool IsArrow(USHORT vk) { return vk == VK_LEFT || vk == VK_RIGHT || vk == VK_UP || vk == VK_DOWN; }
 
+} // namespace
+
 MRESULT ValueSetProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    auto& s = Session::get();
-    Window* w = s.find(hwnd);
-    if (!w)
-        return nullptr;
     if (msg == WM_CREATE) {
         // Control data: ULONG size (8), USHORT rows, USHORT columns.
-        struct ControlData {
+        struct CreateData {
             ULONG size;
             USHORT rows;
             USHORT columns;
         };
-        ControlData data { 8, 1, 1 };
-        if (const auto* given = static_cast<const ControlData*>(mp1); given && given->size >= sizeof(ControlData))
+        CreateData data { 8, 1, 1 };
+        if (const auto* given = static_cast<const CreateData*>(mp1); given && given->size >= sizeof(CreateData))
             data = *given;
-        Grids().insert_or_assign(hwnd, Grid(data.rows, data.columns));
+        SetControlData(hwnd, std::make_unique<Grid>(data.rows, data.columns));
         return nullptr;
     }
     Grid* g = GridOf(hwnd);
     if (!g)
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
-    case WM_DESTROY:
-        Grids().erase(hwnd);
-        return nullptr;
     case WM_PAINT:
-        Paint(*w, *g);
+        Paint(hwnd, *g);
         return nullptr;
     case WM_SETFOCUS:
         WinInvalidateRect(hwnd, nullptr, FALSE);
         return nullptr;
     case WM_BUTTON1DOWN: {
         WinSetFocus(HWND_DESKTOP, hwnd);
-        w = s.find(hwnd);
         g = GridOf(hwnd);
-        if (!w || !g)
+        if (!g)
             return nullptr;
         const auto x = static_cast<SHORT>(SHORT1FROMMP(mp1));
         const auto y = static_cast<SHORT>(SHORT2FROMMP(mp1));
-        Pick(*w, *g, CellAt(*w, *g, x, y));
+        Pick(hwnd, *g, CellAt(ExtentOf(hwnd), *g, x, y));
         return reinterpret_cast<MRESULT>(TRUE);
     }
     case WM_CHAR: {
@@ -243,7 +225,7 @@ MRESULT ValueSetProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (!(flags & KC_KEYUP)) {
             const Cell to = Step(*g, g->selected(), vk);
             if (!(to == g->selected()))
-                Pick(*w, *g, to);
+                Pick(hwnd, *g, to);
         }
         return reinterpret_cast<MRESULT>(TRUE);
     }
@@ -266,13 +248,6 @@ MRESULT ValueSetProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
-}
-
-} // namespace
-
-void RegisterValueSetClass()
-{
-    Session::get().classes[WC_VALUESET] = WindowClass { WC_VALUESET, ValueSetProc, CS_BUILTIN, 0 };
 }
 
 } // namespace pm

@@ -5,28 +5,27 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <map>
+#include <string_view>
+#include <vector>
 
-#include "font.h"
+#include "controls.h"
 #include "pm/dialog.h"
-#include "session.h"
-#include "trace.h"
-
-using pm::Session;
-using pm::Window;
 
 namespace pm {
 namespace {
 
-struct DialogState {
+// A dialog's own state, kept in its frame from its creation until its loop
+// ends.
+struct DialogState : ControlData {
+    bool open = true; // WinDismissDlg may still end it
     bool ended = false;
     ULONG result = 0;
 };
 
-std::map<HWND, DialogState>& Dialogs()
+DialogState* OpenDialog(HWND hwnd)
 {
-    static std::map<HWND, DialogState> dialogs;
-    return dialogs;
+    DialogState* d = ControlDataOf<DialogState>(hwnd);
+    return d && d->open ? d : nullptr;
 }
 
 // Dialog units from the dialog font, by PM's rule: a quarter of the average
@@ -40,14 +39,14 @@ struct DialogUnits {
 
 DialogUnits UnitsFor(const std::string& fontNameSize)
 {
-    auto font = FontNamed(fontNameSize);
+    const ControlFont font = NamedFont(fontNameSize);
     static constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    const double average = font->measure(alphabet) / static_cast<double>(alphabet.size());
+    const double average = font.measure(alphabet) / static_cast<double>(alphabet.size());
     DialogUnits u;
     if (average > 0)
         u.x = average / 4;
-    if (font->height() > 0)
-        u.y = font->height() / 8.0;
+    if (font.height() > 0)
+        u.y = font.height() / 8.0;
     return u;
 }
 
@@ -59,94 +58,107 @@ std::string FontOf(const DialogItem& item)
     return {};
 }
 
-// The controls of a dialog in template order (= tab order).
-std::vector<Window*> Controls(Window& dialog)
+// An empty value leaves the window with its parents' font.
+void SetPresFont(HWND hwnd, const std::string& nameSize)
 {
-    auto& s = Session::get();
-    std::vector<Window*> out;
-    for (HWND h : dialog.children)
-        if (Window* c = s.find(h))
-            out.push_back(c);
+    if (!nameSize.empty())
+        WinSetPresParam(hwnd, PP_FONTNAMESIZE, static_cast<ULONG>(nameSize.size()), const_cast<char*>(nameSize.data()));
+}
+
+// The controls of a dialog in template order (= tab order): bottom to top.
+std::vector<HWND> Controls(HWND dialog)
+{
+    std::vector<HWND> out;
+    for (HWND h = WinQueryWindow(dialog, QW_BOTTOM); h != NULLHANDLE; h = WinQueryWindow(h, QW_PREV))
+        out.push_back(h);
     return out;
 }
 
-bool CanFocus(const Window& w)
+bool CanFocus(HWND hwnd)
 {
-    return (w.style & WS_TABSTOP) && (w.style & WS_VISIBLE) && !(w.style & WS_DISABLED);
+    const ULONG style = StyleOf(hwnd);
+    return (style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
-bool IsPushButton(const Window& w) { return w.className == WC_BUTTON && (w.style & 0x0F) == BS_PUSHBUTTON; }
-
-void MoveFocus(Window& dialog, int direction)
+bool IsPushButton(HWND hwnd)
 {
-    auto controls = Controls(dialog);
+    char name[8];
+    WinQueryClassName(hwnd, sizeof name, name);
+    return std::string_view(name) == WC_BUTTON && (StyleOf(hwnd) & 0x0F) == BS_PUSHBUTTON;
+}
+
+void MoveFocus(HWND dialog, int direction)
+{
+    const auto controls = Controls(dialog);
     if (controls.empty())
         return;
-    const HWND focus = Session::get().focus;
-    auto at = std::find_if(controls.begin(), controls.end(), [focus](Window* w) { return w->hwnd == focus; });
+    const HWND focus = WinQueryFocus(HWND_DESKTOP);
+    auto at = std::find(controls.begin(), controls.end(), focus);
     const long n = static_cast<long>(controls.size());
     long i = at == controls.end() ? (direction > 0 ? -1 : 0) : at - controls.begin();
     for (long step = 0; step < n; ++step) {
         i = ((i + direction) % n + n) % n;
-        if (CanFocus(*controls[static_cast<std::size_t>(i)])) {
-            WinSetFocus(HWND_DESKTOP, controls[static_cast<std::size_t>(i)]->hwnd);
+        if (CanFocus(controls[static_cast<std::size_t>(i)])) {
+            WinSetFocus(HWND_DESKTOP, controls[static_cast<std::size_t>(i)]);
             return;
         }
     }
 }
 
 // The control whose text marks ch as its mnemonic.
-Window* MnemonicControl(Window& dialog, char32_t ch)
+HWND MnemonicControl(HWND dialog, char32_t ch)
 {
     if (ch == 0 || ch > 0x7F)
-        return nullptr;
+        return NULLHANDLE;
     const int wanted = std::tolower(static_cast<int>(ch));
-    for (Window* c : Controls(dialog)) {
-        const auto tilde = c->text.find('~');
-        if (tilde != std::string::npos && tilde + 1 < c->text.size()
-            && std::tolower(static_cast<unsigned char>(c->text[tilde + 1])) == wanted && (c->style & WS_VISIBLE)
-            && !(c->style & WS_DISABLED))
+    for (HWND c : Controls(dialog)) {
+        const std::string text = TextOf(c);
+        const ULONG style = StyleOf(c);
+        const auto tilde = text.find('~');
+        if (tilde != std::string::npos && tilde + 1 < text.size()
+            && std::tolower(static_cast<unsigned char>(text[tilde + 1])) == wanted && (style & WS_VISIBLE)
+            && !(style & WS_DISABLED))
             return c;
     }
-    return nullptr;
+    return NULLHANDLE;
 }
-
-bool IsInput(ULONG msg) { return (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || msg == WM_CHAR; }
 
 // The top-level window that a window lies in.
 HWND TopLevelOf(HWND hwnd)
 {
-    auto& s = Session::get();
-    Window* w = s.find(hwnd);
-    while (w && w->parent != HWND_DESKTOP)
-        w = s.find(w->parent);
-    return w ? w->hwnd : NULLHANDLE;
+    if (!WinIsWindow(NULLHANDLE, hwnd))
+        return NULLHANDLE;
+    for (HWND parent = WinQueryWindow(hwnd, QW_PARENT); parent != HWND_DESKTOP && parent != NULLHANDLE;
+         parent = WinQueryWindow(hwnd, QW_PARENT))
+        hwnd = parent;
+    return hwnd;
 }
 
-// Keeps the modal stack right however the dialog's loop is left (a restart
-// of the program unwinds straight through it).
-class ModalScope {
+// The dialog is modal while its loop runs, however the loop is left (a
+// restart of the program unwinds straight through it); after that
+// WinDismissDlg has nothing more to end.
+class DialogRun {
 public:
-    explicit ModalScope(HWND dialog)
+    explicit DialogRun(HWND dialog)
         : dialog_(dialog)
+        , modal_(dialog)
     {
-        Session::get().modal.push_back(dialog);
     }
-    ~ModalScope()
+    ~DialogRun()
     {
-        std::erase(Session::get().modal, dialog_);
-        Dialogs().erase(dialog_);
+        if (DialogState* d = ControlDataOf<DialogState>(dialog_))
+            d->open = false;
     }
-    ModalScope(const ModalScope&) = delete;
-    ModalScope& operator=(const ModalScope&) = delete;
+    DialogRun(const DialogRun&) = delete;
+    DialogRun& operator=(const DialogRun&) = delete;
 
 private:
     HWND dialog_;
+    ModalScope modal_;
 };
 
 HWND CreateDialog(HWND owner, PFNWP proc, const DialogTemplate& t, PVOID createParams)
 {
-    auto& s = Session::get();
     const DialogItem& f = t.frame;
     const std::string font = FontOf(f);
     const DialogUnits u = UnitsFor(font);
@@ -177,14 +189,13 @@ HWND CreateDialog(HWND owner, PFNWP proc, const DialogTemplate& t, PVOID createP
     x = std::max<LONG>(area.xLeft, std::min(x, area.xRight - cx));
     y = std::max<LONG>(area.yBottom, std::min(y, area.yTop - cy));
 
+    FRAMECDATA frameData { sizeof(FRAMECDATA), f.frameFlags, 0, 0 };
     const HWND dialog = WinCreateWindow(HWND_DESKTOP, WC_FRAME, f.text ? f.text : "", f.style & ~WS_VISIBLE, x, y, cx,
-        cy, owner, HWND_TOP, t.id, nullptr, nullptr);
-    Window* frame = s.find(dialog);
-    if (!frame)
+        cy, owner, HWND_TOP, t.id, &frameData, nullptr);
+    if (!dialog)
         return NULLHANDLE;
-    frame->frameFlags = f.frameFlags;
-    frame->fontNameSize = font;
-    Dialogs()[dialog] = DialogState {};
+    SetPresFont(dialog, font);
+    SetControlData(dialog, std::make_unique<DialogState>());
 
     for (const DialogItem& item : t.controls) {
         struct {
@@ -192,31 +203,32 @@ HWND CreateDialog(HWND owner, PFNWP proc, const DialogTemplate& t, PVOID createP
             USHORT rows;
             USHORT columns;
         } valueSetData { 8, item.rows, item.columns };
+        StaticControlData staticData { sizeof(StaticControlData), item.textResource };
         void* ctlData = item.rows || item.columns ? &valueSetData : nullptr;
+        if (item.textResource && item.className && std::string_view(item.className) == WC_STATIC)
+            ctlData = &staticData;
         const HWND control = WinCreateWindow(dialog, item.className, item.text ? item.text : "",
             item.style & ~WS_VISIBLE, u.cx(item.x), u.cy(item.y), u.cx(item.cx), u.cy(item.cy), dialog, HWND_TOP,
             item.id, ctlData, nullptr);
-        if (Window* c = s.find(control)) {
-            c->fontNameSize = FontOf(item);
-            c->resource = item.textResource;
+        if (control) {
+            SetPresFont(control, FontOf(item));
             if (item.style & WS_VISIBLE)
                 WinShowWindow(control, TRUE);
         }
     }
     // The procedure takes over the frame once everything is there.
-    frame->proc = proc;
-    frame->builtin = false;
+    WinSubclassWindow(dialog, proc);
 
     HWND firstTab = NULLHANDLE;
-    for (Window* c : Controls(*frame))
-        if (CanFocus(*c)) {
-            firstTab = c->hwnd;
+    for (HWND c : Controls(dialog))
+        if (CanFocus(c)) {
+            firstTab = c;
             break;
         }
-    const bool focusTaken = SendTo(*frame, WM_INITDLG, MPFROMHWND(firstTab), createParams) != nullptr;
-    if (!s.find(dialog))
+    const bool focusTaken = WinSendMsg(dialog, WM_INITDLG, MPFROMHWND(firstTab), createParams) != nullptr;
+    if (!WinIsWindow(NULLHANDLE, dialog))
         return NULLHANDLE;
-    if (!focusTaken && firstTab && s.find(firstTab))
+    if (!focusTaken && firstTab && WinIsWindow(NULLHANDLE, firstTab))
         WinSetFocus(HWND_DESKTOP, firstTab);
     return dialog;
 }
@@ -228,45 +240,48 @@ ULONG WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, ULONG dlgId, PVOID
 {
     pm::ApiCall api("WinDlgBox");
     constexpr ULONG DID_ERROR = 0xFFFF;
-    auto& s = Session::get();
     const pm::DialogTemplate* t = module == NULLHANDLE ? pm::FindProgramDialog(dlgId) : nullptr;
-    if (!t || !proc || s.hmq == NULLHANDLE)
+    if (!t || !proc || !pm::HaveMessageQueue())
         return DID_ERROR;
+    const HAB hab = WinQueryAnchorBlock(HWND_DESKTOP);
     // The control that has the focus now gets it back when the dialog ends
     // (a dialog opened from another one returns to where the user was).
-    const HWND focusBefore = s.focus;
+    const HWND focusBefore = WinQueryFocus(HWND_DESKTOP);
     const HWND dialog = pm::CreateDialog(owner, proc, *t, createParams);
     if (!dialog)
         return DID_ERROR;
     ULONG result = DID_ERROR;
     {
-        const pm::ModalScope modal(dialog);
-        if (!pm::Dialogs()[dialog].ended) {
+        const pm::DialogRun run(dialog);
+        if (!pm::ControlDataOf<pm::DialogState>(dialog)->ended) {
             WinShowWindow(dialog, TRUE);
             WinSetActiveWindow(HWND_DESKTOP, dialog);
         }
         QMSG qmsg {};
-        while (s.find(dialog) && !pm::Dialogs()[dialog].ended) {
-            if (!WinGetMsg(s.hab, &qmsg, NULLHANDLE, 0, 0)) {
+        for (;;) {
+            const pm::DialogState* d = pm::ControlDataOf<pm::DialogState>(dialog);
+            if (!d || d->ended)
+                break;
+            if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
                 // The session is ending: the dialog ends, and so does every
                 // loop around it.
                 WinPostMsg(NULLHANDLE, WM_QUIT, nullptr, nullptr);
                 break;
             }
             // Input for windows other than the innermost dialog is held back.
-            if (pm::IsInput(qmsg.msg) && pm::TopLevelOf(qmsg.hwnd) != s.modal.back())
+            if (!pm::ModalAccepts(qmsg))
                 continue;
-            WinDispatchMsg(s.hab, &qmsg);
+            WinDispatchMsg(hab, &qmsg);
         }
-        if (auto it = pm::Dialogs().find(dialog); it != pm::Dialogs().end() && it->second.ended)
-            result = it->second.result;
+        if (const pm::DialogState* d = pm::ControlDataOf<pm::DialogState>(dialog); d && d->ended)
+            result = d->result;
     }
-    if (s.find(dialog))
+    if (WinIsWindow(hab, dialog))
         WinDestroyWindow(dialog);
     // The owner's frame is active again.
     if (const HWND top = pm::TopLevelOf(owner); top && WinIsWindowVisible(top)) {
         WinSetActiveWindow(HWND_DESKTOP, top);
-        if (s.find(focusBefore) && pm::TopLevelOf(focusBefore) == top)
+        if (WinIsWindow(hab, focusBefore) && pm::TopLevelOf(focusBefore) == top)
             WinSetFocus(HWND_DESKTOP, focusBefore);
     }
     return result;
@@ -275,11 +290,11 @@ ULONG WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, ULONG dlgId, PVOID
 BOOL WinDismissDlg(HWND hwndDlg, ULONG result)
 {
     pm::ApiCall api("WinDismissDlg");
-    auto it = pm::Dialogs().find(hwndDlg);
-    if (it == pm::Dialogs().end())
+    pm::DialogState* d = pm::OpenDialog(hwndDlg);
+    if (!d)
         return FALSE;
-    it->second.ended = true;
-    it->second.result = result;
+    d->ended = true;
+    d->result = result;
     WinShowWindow(hwndDlg, FALSE);
     return TRUE;
 }
@@ -287,9 +302,7 @@ BOOL WinDismissDlg(HWND hwndDlg, ULONG result)
 MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     pm::ApiCall api("WinDefDlgProc");
-    auto& s = Session::get();
-    Window* dialog = s.find(hwndDlg);
-    if (!dialog)
+    if (!WinIsWindow(NULLHANDLE, hwndDlg))
         return nullptr;
     switch (msg) {
     case WM_INITDLG:
@@ -320,70 +333,57 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
             if (repeat)
                 return reinterpret_cast<MRESULT>(TRUE);
             // A focused push button, else the default one.
-            Window* target = nullptr;
-            if (Window* f = s.find(s.focus); f && f->parent == hwndDlg && pm::IsPushButton(*f))
+            HWND target = NULLHANDLE;
+            if (const HWND f = WinQueryFocus(HWND_DESKTOP);
+                WinIsWindow(NULLHANDLE, f) && WinQueryWindow(f, QW_PARENT) == hwndDlg && pm::IsPushButton(f))
                 target = f;
-            for (Window* c : pm::Controls(*dialog))
-                if (!target && pm::IsPushButton(*c) && (c->style & BS_DEFAULT) && (c->style & WS_VISIBLE))
+            for (HWND c : pm::Controls(hwndDlg))
+                if (!target && pm::IsPushButton(c) && (pm::StyleOf(c) & BS_DEFAULT) && (pm::StyleOf(c) & WS_VISIBLE))
                     target = c;
             if (target)
-                WinSendMsg(target->hwnd, BM_CLICK, nullptr, nullptr);
+                WinSendMsg(target, BM_CLICK, nullptr, nullptr);
             return reinterpret_cast<MRESULT>(TRUE);
         }
         case VK_TAB:
-            pm::MoveFocus(*dialog, +1);
+            pm::MoveFocus(hwndDlg, +1);
             return reinterpret_cast<MRESULT>(TRUE);
         case VK_BACKTAB:
-            pm::MoveFocus(*dialog, -1);
+            pm::MoveFocus(hwndDlg, -1);
             return reinterpret_cast<MRESULT>(TRUE);
         case VK_RIGHT:
         case VK_DOWN:
-            pm::MoveFocus(*dialog, +1);
+            pm::MoveFocus(hwndDlg, +1);
             return reinterpret_cast<MRESULT>(TRUE);
         case VK_LEFT:
         case VK_UP:
-            pm::MoveFocus(*dialog, -1);
+            pm::MoveFocus(hwndDlg, -1);
             return reinterpret_cast<MRESULT>(TRUE);
         default:
             break;
         }
         if (flags & KC_CHAR) {
-            if (Window* c = pm::MnemonicControl(*dialog, SHORT1FROMMP(mp2))) {
+            if (const HWND c = pm::MnemonicControl(hwndDlg, SHORT1FROMMP(mp2))) {
                 if (repeat)
                     return reinterpret_cast<MRESULT>(TRUE);
-                if (c->style & WS_TABSTOP)
-                    WinSetFocus(HWND_DESKTOP, c->hwnd);
-                WinSendMsg(c->hwnd, BM_CLICK, nullptr, nullptr);
+                if (pm::StyleOf(c) & WS_TABSTOP)
+                    WinSetFocus(HWND_DESKTOP, c);
+                WinSendMsg(c, BM_CLICK, nullptr, nullptr);
                 return reinterpret_cast<MRESULT>(TRUE);
             }
         }
         return nullptr;
     }
-    default:
-        return pm::FrameWndProc(hwndDlg, msg, mp1, mp2);
+    default: {
+        // Everything else as any frame has it.
+        CLASSINFO frame {};
+        if (!WinQueryClassInfo(NULLHANDLE, WC_FRAME, &frame) || !frame.pfnWindowProc)
+            return WinDefWindowProc(hwndDlg, msg, mp1, mp2);
+        return frame.pfnWindowProc(hwndDlg, msg, mp1, mp2);
+    }
     }
 }
 
 MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG id, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     return WinSendMsg(WinWindowFromID(hwndDlg, id), msg, mp1, mp2);
-}
-
-HWND WinQueryFocus(HWND) { return Session::get().focus; }
-
-BOOL WinSetFocus(HWND, HWND hwnd)
-{
-    auto& s = Session::get();
-    Window* w = s.find(hwnd);
-    if (!w)
-        return FALSE;
-    const HWND old = s.focus;
-    if (old == hwnd)
-        return TRUE;
-    s.focus = hwnd;
-    if (Window* o = s.find(old))
-        pm::SendTo(*o, WM_SETFOCUS, MPFROMHWND(hwnd), MPFROMSHORT(FALSE));
-    if ((w = s.find(hwnd)))
-        pm::SendTo(*w, WM_SETFOCUS, MPFROMHWND(old), MPFROMSHORT(TRUE));
-    return TRUE;
 }

@@ -1,21 +1,16 @@
 // The platform's own control classes: static texts, group boxes, frames,
 // icons and bitmaps (WC_STATIC), and push buttons and check boxes
 // (WC_BUTTON). They draw in PM's dialog look: pale gray ground, black text,
-// three-dimensional buttons.
+// three-dimensional buttons. At the end: the table of every built-in class.
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "font.h"
-#include "image.h"
-#include "pm/dialog.h"
-#include "session.h"
-
-using pm::Session;
-using pm::Window;
+#include "controls.h"
 
 namespace pm {
 namespace {
@@ -42,7 +37,7 @@ Label LabelOf(const std::string& raw)
 }
 
 // Draws a label in a rectangle given top-down: flags are DT_* alignments.
-void DrawLabel(const PsCanvas& c, Font& font, const std::string& raw, double x0, double y0, double w, double h,
+void DrawLabel(const PsCanvas& c, const ControlFont& font, const std::string& raw, double x0, double y0, double w, double h,
     ULONG flags, LONG colour)
 {
     const Label l = LabelOf(raw);
@@ -65,7 +60,7 @@ void DrawLabel(const PsCanvas& c, Font& font, const std::string& raw, double x0,
     font.draw(cr, x, top + font.ascent(), l.text);
     if (l.mnemonic != std::string::npos) {
         const double ux = x + font.measure(std::string_view(l.text).substr(0, l.mnemonic));
-        const auto starts = Font::characterStarts(std::string_view(l.text).substr(l.mnemonic));
+        const auto starts = CharacterStarts(std::string_view(l.text).substr(l.mnemonic));
         const std::size_t len = starts.size() > 1 ? starts[1] : 0;
         const double uw = font.measure(std::string_view(l.text).substr(l.mnemonic, len));
         cairo_rectangle(cr, ux, top + font.ascent() + 1, uw, 1);
@@ -74,67 +69,50 @@ void DrawLabel(const PsCanvas& c, Font& font, const std::string& raw, double x0,
     cairo_restore(cr);
 }
 
-void DrawImage(const PsCanvas& c, const Image& image, double x, double y, double w, double h)
-{
-    cairo_surface_t* s = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.argb.data())), CAIRO_FORMAT_ARGB32,
-        image.width, image.height, image.width * 4);
-    cairo_t* cr = c.cr();
-    cairo_save(cr);
-    // Shown whole, scaled to fit the control, centred, never blurred.
-    const double scale = std::min(w / image.width, h / image.height);
-    const double dw = image.width * scale;
-    const double dh = image.height * scale;
-    cairo_translate(cr, x + std::floor((w - dw) / 2), y + std::floor((h - dh) / 2));
-    cairo_scale(cr, scale, scale);
-    cairo_set_source_surface(cr, s, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), scale >= 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
-    cairo_paint(cr);
-    cairo_restore(cr);
-    cairo_surface_destroy(s);
-}
-
-const Image* ResourceImage(ULONG type, USHORT id)
-{
-    static std::map<std::pair<ULONG, USHORT>, std::optional<Image>> cache;
-    auto key = std::make_pair(type, id);
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        std::optional<Image> image;
-        if (const BinaryResource* r = FindProgramBinary(type, id))
-            image = DecodeImage(type, r->data);
-        it = cache.emplace(key, std::move(image)).first;
-    }
-    return it->second ? &*it->second : nullptr;
-}
-
 // ------------------------------------------------------------------ static
+// What a static shows beyond its text: the resource of a picture.
+struct StaticState : ControlData {
+    USHORT resource = 0;
+};
+
+} // namespace
+
 MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
+    if (msg == WM_CREATE) {
+        if (const auto* given = static_cast<const StaticControlData*>(mp1);
+            given && given->cb >= sizeof(StaticControlData) && given->resource) {
+            auto state = std::make_unique<StaticState>();
+            state->resource = given->resource;
+            SetControlData(hwnd, std::move(state));
+        }
+        return nullptr;
+    }
     if (msg != WM_PAINT)
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    Window* w = Session::get().find(hwnd);
     HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
-    if (w) {
+    if (WinIsWindow(NULLHANDLE, hwnd)) {
         const PsCanvas c(hps);
-        auto font = FontFor(*w);
-        const double cw = w->cx, ch = w->cy;
-        switch (w->style & 0x7F) {
+        const ControlFont font = WindowFont(hwnd);
+        const Extent size = ExtentOf(hwnd);
+        const ULONG style = StyleOf(hwnd);
+        const std::string text = TextOf(hwnd);
+        const double cw = size.cx, ch = size.cy;
+        switch (style & 0x7F) {
         case SS_TEXT:
             c.fill(0, 0, cw, ch, kDialogGround);
-            DrawLabel(c, *font, w->text, 0, 0, cw, ch, w->style & (DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM),
-                CLR_BLACK);
+            DrawLabel(c, font, text, 0, 0, cw, ch, style & (DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM), CLR_BLACK);
             break;
         case SS_GROUPBOX: {
             // A frame whose top edge runs through the middle of its title.
-            const double mid = std::floor(font->height() / 2.0);
+            const double mid = std::floor(font.height() / 2.0);
             c.frame(0, mid, cw, ch - mid, CLR_DARKGRAY);
             c.frame(1, mid + 1, cw - 2, ch - mid - 2, CLR_WHITE);
-            const Label l = LabelOf(w->text);
+            const Label l = LabelOf(text);
             if (!l.text.empty()) {
-                const double tw = font->measure(l.text) + 4;
-                c.fill(6, 0, tw, font->height(), kDialogGround);
-                DrawLabel(c, *font, w->text, 8, 0, tw, font->height(), DT_LEFT, CLR_BLACK);
+                const double tw = font.measure(l.text) + 4;
+                c.fill(6, 0, tw, font.height(), kDialogGround);
+                DrawLabel(c, font, text, 8, 0, tw, font.height(), DT_LEFT, CLR_BLACK);
             }
             break;
         }
@@ -147,9 +125,9 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         case SS_ICON:
         case SS_BITMAP: {
             c.fill(0, 0, cw, ch, kDialogGround);
-            const ULONG type = (w->style & 0x7F) == SS_ICON ? RT_POINTER : RT_BITMAP;
-            if (const Image* image = w->resource ? ResourceImage(type, w->resource) : nullptr)
-                DrawImage(c, *image, 0, 0, cw, ch);
+            const ULONG type = (style & 0x7F) == SS_ICON ? RT_POINTER : RT_BITMAP;
+            if (const StaticState* state = ControlDataOf<StaticState>(hwnd))
+                c.picture(type, state->resource, 0, 0, cw, ch);
             break;
         }
         default:
@@ -161,50 +139,59 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     return nullptr;
 }
 
+namespace {
+
 // ------------------------------------------------------------------ button
-struct ButtonState {
+struct ButtonState : ControlData {
     bool pressed = false; // the mouse or the space bar holds it down
     bool spaceDown = false; // the space bar went down on this button
     bool checked = false;
 };
 
-std::map<HWND, ButtonState>& Buttons()
+// The button's state, made with its first message; nullptr for no window.
+ButtonState* StateOf(HWND hwnd)
 {
-    static std::map<HWND, ButtonState> states;
-    return states;
+    if (ButtonState* state = ControlDataOf<ButtonState>(hwnd))
+        return state;
+    if (!SetControlData(hwnd, std::make_unique<ButtonState>()))
+        return nullptr;
+    return ControlDataOf<ButtonState>(hwnd);
 }
 
-ULONG Kind(const Window& w) { return w.style & 0x0F; }
+ULONG Kind(HWND hwnd) { return StyleOf(hwnd) & 0x0F; }
 
-void Click(Window& w)
+void Click(HWND hwnd)
 {
-    const HWND hwnd = w.hwnd;
-    const HWND owner = w.owner != NULLHANDLE ? w.owner : w.parent;
-    if (Kind(w) == BS_AUTOCHECKBOX) {
-        auto& state = Buttons()[hwnd];
-        state.checked = !state.checked;
+    const HWND owner = NotifyTarget(hwnd);
+    const USHORT id = WinQueryWindowUShort(hwnd, QWS_ID);
+    if (Kind(hwnd) == BS_AUTOCHECKBOX) {
+        if (ButtonState* state = StateOf(hwnd))
+            state->checked = !state->checked;
         WinInvalidateRect(hwnd, nullptr, FALSE);
-        WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(static_cast<USHORT>(w.id), BN_CLICKED), MPFROMHWND(hwnd));
+        WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(id, BN_CLICKED), MPFROMHWND(hwnd));
         return;
     }
-    if (Kind(w) == BS_CHECKBOX) {
-        WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(static_cast<USHORT>(w.id), BN_CLICKED), MPFROMHWND(hwnd));
+    if (Kind(hwnd) == BS_CHECKBOX) {
+        WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(id, BN_CLICKED), MPFROMHWND(hwnd));
         return;
     }
-    WinPostMsg(owner, WM_COMMAND, MPFROMSHORT(static_cast<USHORT>(w.id)), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+    WinPostMsg(owner, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
 }
 
-void PaintButton(Window& w, const ButtonState& state)
+void PaintButton(HWND hwnd, const ButtonState& state)
 {
-    HPS hps = WinBeginPaint(w.hwnd, NULLHANDLE, nullptr);
+    HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
     {
         const PsCanvas c(hps);
-        auto font = FontFor(w);
-        const double cw = w.cx, ch = w.cy;
-        const bool focused = Session::get().focus == w.hwnd;
+        const ControlFont font = WindowFont(hwnd);
+        const Extent size = ExtentOf(hwnd);
+        const ULONG style = StyleOf(hwnd);
+        const std::string text = TextOf(hwnd);
+        const double cw = size.cx, ch = size.cy;
+        const bool focused = HasFocus(hwnd);
         c.fill(0, 0, cw, ch, kDialogGround);
-        if (Kind(w) == BS_AUTOCHECKBOX || Kind(w) == BS_CHECKBOX) {
-            const double box = std::min<double>(ch - 2, std::round(font->height() * 0.8));
+        if (Kind(hwnd) == BS_AUTOCHECKBOX || Kind(hwnd) == BS_CHECKBOX) {
+            const double box = std::min<double>(ch - 2, std::round(font.height() * 0.8));
             const double by = std::floor((ch - box) / 2);
             c.fill(1, by, box, box, CLR_WHITE);
             c.frame(1, by, box, box, CLR_BLACK);
@@ -218,14 +205,14 @@ void PaintButton(Window& w, const ButtonState& state)
                 cairo_stroke(cr);
             }
             const double tx = box + 6;
-            DrawLabel(c, *font, w.text, tx, 0, cw - tx, ch, DT_VCENTER, CLR_BLACK);
+            DrawLabel(c, font, text, tx, 0, cw - tx, ch, DT_VCENTER, CLR_BLACK);
             if (focused) {
-                const double tw = font->measure(LabelOf(w.text).text) + 4;
-                c.dottedFrame(tx - 2, std::floor((ch - font->height()) / 2) - 1, std::min(tw, cw - tx + 2),
-                    font->height() + 2);
+                const double tw = font.measure(LabelOf(text).text) + 4;
+                c.dottedFrame(tx - 2, std::floor((ch - font.height()) / 2) - 1, std::min(tw, cw - tx + 2),
+                    font.height() + 2);
             }
         } else {
-            const bool isDefault = (w.style & BS_DEFAULT) != 0;
+            const bool isDefault = (style & BS_DEFAULT) != 0;
             const double o = isDefault ? 2 : 1; // the default button's heavier rim
             c.frame(0, 0, cw, ch, CLR_BLACK);
             if (isDefault)
@@ -238,7 +225,7 @@ void PaintButton(Window& w, const ButtonState& state)
             c.fill(o, ch - o - 1, cw - 2 * o, 1, dark);
             c.fill(cw - o - 1, o, 1, ch - 2 * o, dark);
             const double shift = state.pressed ? 1 : 0;
-            DrawLabel(c, *font, w.text, o + 1 + shift, o + 1 + shift, cw - 2 * o - 2, ch - 2 * o - 2,
+            DrawLabel(c, font, text, o + 1 + shift, o + 1 + shift, cw - 2 * o - 2, ch - 2 * o - 2,
                 DT_CENTER | DT_VCENTER, CLR_BLACK);
             if (focused)
                 c.dottedFrame(o + 2, o + 2, cw - 2 * o - 4, ch - 2 * o - 4);
@@ -247,45 +234,46 @@ void PaintButton(Window& w, const ButtonState& state)
     WinEndPaint(hps);
 }
 
+} // namespace
+
 MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    auto& s = Session::get();
-    Window* w = s.find(hwnd);
-    if (!w)
+    ButtonState* state = StateOf(hwnd);
+    if (!state)
         return nullptr;
     switch (msg) {
-    case WM_DESTROY:
-        Buttons().erase(hwnd);
-        return nullptr;
     case WM_PAINT:
-        PaintButton(*w, Buttons()[hwnd]);
+        PaintButton(hwnd, *state);
         return nullptr;
     case WM_SETFOCUS:
         // The focus leaving takes a held space bar's press with it.
-        if (auto& state = Buttons()[hwnd]; !SHORT1FROMMP(mp2) && state.spaceDown) {
-            state.spaceDown = false;
-            state.pressed = false;
+        if (!SHORT1FROMMP(mp2) && state->spaceDown) {
+            state->spaceDown = false;
+            state->pressed = false;
         }
         WinInvalidateRect(hwnd, nullptr, FALSE);
         return nullptr;
     case WM_BUTTON1DOWN:
-        if (!(w->style & BS_NOPOINTERFOCUS))
+        if (!(StyleOf(hwnd) & BS_NOPOINTERFOCUS))
             WinSetFocus(HWND_DESKTOP, hwnd);
-        Buttons()[hwnd].pressed = true;
-        s.capture = hwnd;
+        // The focus moving may have ended the window.
+        if (!(state = ControlDataOf<ButtonState>(hwnd)))
+            return reinterpret_cast<MRESULT>(TRUE);
+        state->pressed = true;
+        WinSetCapture(HWND_DESKTOP, hwnd);
         WinInvalidateRect(hwnd, nullptr, FALSE);
         return reinterpret_cast<MRESULT>(TRUE);
     case WM_BUTTON1UP: {
-        auto& state = Buttons()[hwnd];
-        const bool wasPressed = state.pressed;
-        state.pressed = false;
-        if (s.capture == hwnd)
-            s.capture = NULLHANDLE;
+        const bool wasPressed = state->pressed;
+        state->pressed = false;
+        if (WinQueryCapture(HWND_DESKTOP) == hwnd)
+            WinSetCapture(HWND_DESKTOP, NULLHANDLE);
         WinInvalidateRect(hwnd, nullptr, FALSE);
         const auto x = static_cast<SHORT>(SHORT1FROMMP(mp1));
         const auto y = static_cast<SHORT>(SHORT2FROMMP(mp1));
-        if (wasPressed && x >= 0 && y >= 0 && x < w->cx && y < w->cy)
-            Click(*w);
+        const Extent size = ExtentOf(hwnd);
+        if (wasPressed && x >= 0 && y >= 0 && x < size.cx && y < size.cy)
+            Click(hwnd);
         return reinterpret_cast<MRESULT>(TRUE);
     }
     case WM_CHAR: {
@@ -298,47 +286,60 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         // keyboard's repeats change nothing, and the release of a press that
         // went to another window (the dialog that this one replaced) clicks
         // nothing.
-        auto& state = Buttons()[hwnd];
         if (flags & KC_KEYUP) {
-            if (state.spaceDown) {
-                state.spaceDown = false;
-                state.pressed = false;
+            if (state->spaceDown) {
+                state->spaceDown = false;
+                state->pressed = false;
                 WinInvalidateRect(hwnd, nullptr, FALSE);
-                Click(*w);
+                Click(hwnd);
             }
-        } else if (!(flags & KC_PREVDOWN) && !state.spaceDown && !state.pressed) {
-            state.spaceDown = true;
-            state.pressed = true;
+        } else if (!(flags & KC_PREVDOWN) && !state->spaceDown && !state->pressed) {
+            state->spaceDown = true;
+            state->pressed = true;
             WinInvalidateRect(hwnd, nullptr, FALSE);
         }
         return reinterpret_cast<MRESULT>(TRUE);
     }
     case BM_CLICK:
-        Click(*w);
+        Click(hwnd);
         return nullptr;
     case BM_SETCHECK: {
-        auto& state = Buttons()[hwnd];
-        const bool was = state.checked;
-        state.checked = SHORT1FROMMP(mp1) != 0;
+        const bool was = state->checked;
+        state->checked = SHORT1FROMMP(mp1) != 0;
         WinInvalidateRect(hwnd, nullptr, FALSE);
         return reinterpret_cast<MRESULT>(static_cast<std::uintptr_t>(was));
     }
     case BM_QUERYCHECK:
-        return reinterpret_cast<MRESULT>(static_cast<std::uintptr_t>(Buttons()[hwnd].checked));
+        return reinterpret_cast<MRESULT>(static_cast<std::uintptr_t>(state->checked));
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 
+// ------------------------------------------------------------ the classes
+namespace {
+
+struct BuiltinClass {
+    PCSZ name;
+    PFNWP proc;
+};
+
+// Every class that PM builds in but the frame, which is the window
+// manager's own.
+constexpr BuiltinClass kClasses[] = {
+    { WC_STATIC, StaticProc },
+    { WC_BUTTON, ButtonProc },
+    { WC_ENTRYFIELD, EntryFieldProc },
+    { WC_VALUESET, ValueSetProc },
+};
+
 } // namespace
 
 void RegisterControlClasses()
 {
-    auto& s = Session::get();
-    s.classes[WC_STATIC] = WindowClass { WC_STATIC, StaticProc, CS_BUILTIN, 0 };
-    s.classes[WC_BUTTON] = WindowClass { WC_BUTTON, ButtonProc, CS_BUILTIN, 0 };
-    RegisterValueSetClass();
-    RegisterEntryField();
+    const HAB hab = WinQueryAnchorBlock(HWND_DESKTOP);
+    for (const BuiltinClass& c : kClasses)
+        WinRegisterClass(hab, c.name, c.proc, CS_BUILTIN, 0);
 }
 
 } // namespace pm

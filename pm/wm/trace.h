@@ -1,4 +1,5 @@
-// Reports platform calls and delivered messages to a test's tracer.
+// Reports platform calls and delivered messages to a test's tracer (the
+// calls with ApiCall, declared in pm/builtin.h for the controls too).
 //
 // Only the calls that a program makes are reported, not the platform's calls
 // to itself: an ApiCall inside another one stays silent, while a window
@@ -7,18 +8,10 @@
 
 #include <string_view>
 
+#include "pm/builtin.h"
 #include "pm/runtime.h"
 
 namespace pm {
-
-class ApiCall {
-public:
-    // detail (a key, a text) follows the name after a blank in the record.
-    explicit ApiCall(std::string_view name, std::string_view detail = {});
-    ~ApiCall();
-    ApiCall(const ApiCall&) = delete;
-    ApiCall& operator=(const ApiCall&) = delete;
-};
 
 class ProcScope {
 public:

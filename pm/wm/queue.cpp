@@ -375,3 +375,43 @@ BOOL WinStopTimer(HAB, HWND hwnd, ULONG id)
     auto& s = Session::get();
     return std::erase_if(s.timers, [&](const pm::Timer& t) { return t.hwnd == hwnd && t.id == id; }) > 0;
 }
+
+BOOL WinQueryMsgPos(HAB, POINTL* point)
+{
+    if (!point)
+        return FALSE;
+    // A drag starts where its button went down, however far the pointer has
+    // gone since.
+    if (const auto& last = Session::get().lastMousePos) {
+        *point = *last;
+        return TRUE;
+    }
+    return WinQueryPointerPos(HWND_DESKTOP, point);
+}
+
+// ------------------------------------------------------------------ modality
+namespace pm {
+
+bool HaveMessageQueue() { return Session::get().hmq != NULLHANDLE; }
+
+ModalScope::ModalScope(HWND hwnd)
+    : hwnd_(hwnd)
+{
+    Session::get().modal.push_back(hwnd);
+}
+
+ModalScope::~ModalScope() { std::erase(Session::get().modal, hwnd_); }
+
+bool ModalAccepts(const QMSG& qmsg)
+{
+    const bool input = (qmsg.msg >= WM_MOUSEFIRST && qmsg.msg <= WM_MOUSELAST) || qmsg.msg == WM_CHAR;
+    auto& s = Session::get();
+    if (!input || s.modal.empty())
+        return true;
+    Window* w = s.find(qmsg.hwnd);
+    while (w && w->parent != HWND_DESKTOP)
+        w = s.find(w->parent);
+    return w && w->hwnd == s.modal.back();
+}
+
+} // namespace pm

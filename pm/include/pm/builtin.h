@@ -1,0 +1,125 @@
+// What the window manager gives the platform's own controls (pm/controls)
+// beyond the calls in pm.h: the tracer's view of a call, a place for each
+// control's state in its window, the desktop's clipboard, the modal stack,
+// the pieces of WinTrackRect that reach the desktop, and the class table it
+// registers at WinInitialize.
+// A control touches nothing of the window manager but this, pm.h and
+// drawing.h.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pm/pm.h"
+
+namespace pm {
+
+// --------------------------------------------------- the built-in classes
+// A class style bit of the platform's own: the class is built in, and its
+// procedure's calls are not the program's (a tracer does not see them).
+inline constexpr ULONG CS_BUILTIN = 0x80000000;
+
+// The built-in control classes, one table of them; WinInitialize registers
+// them. Lives with the controls.
+void RegisterControlClasses();
+
+// ------------------------------------------------------------- tracing
+// One of the platform's calls, reported to a test's tracer while it lasts
+// (pm::SetTracer): only the calls that a program makes are, not the
+// platform's calls to itself, so an ApiCall inside another one stays silent,
+// and so does one made by a built-in class's procedure.
+class ApiCall {
+public:
+    // detail (a key, a text) follows the name after a blank in the record.
+    explicit ApiCall(std::string_view name, std::string_view detail = {});
+    ~ApiCall();
+    ApiCall(const ApiCall&) = delete;
+    ApiCall& operator=(const ApiCall&) = delete;
+};
+
+// --------------------------------------------------- per-window state
+// A control's own state, owned by its window's record: it goes when the
+// window goes, after WM_DESTROY.
+class ControlData {
+public:
+    virtual ~ControlData() = default;
+};
+
+// Replaces the window's data (nullptr: none); FALSE for no such window.
+BOOL SetControlData(HWND hwnd, std::unique_ptr<ControlData> data);
+ControlData* QueryControlData(HWND hwnd);
+
+// The window's data when it is a T, else nullptr.
+template <class T>
+T* ControlDataOf(HWND hwnd)
+{
+    return dynamic_cast<T*>(QueryControlData(hwnd));
+}
+
+// --------------------------------------------------------- the clipboard
+// The desktop's clipboard, or with `primary` the selection that the middle
+// button pastes; text in UTF-8. Nothing without a desktop.
+std::optional<std::string> QueryClipboardText(bool primary);
+BOOL SetClipboardText(std::string_view utf8, bool primary);
+
+// ------------------------------------------------------------- modality
+// Whether a message queue exists: modal loops need one.
+bool HaveMessageQueue();
+
+// The window is modal for as long as the scope lasts; scopes nest, and the
+// innermost one wins.
+class ModalScope {
+public:
+    explicit ModalScope(HWND hwnd);
+    ~ModalScope();
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+
+private:
+    HWND hwnd_;
+};
+
+// Whether a message taken from the queue may be dispatched: input (the mouse
+// and the keyboard) only for the innermost modal window's tree, anything
+// else always.
+bool ModalAccepts(const QMSG& qmsg);
+
+// ------------------------------------------------------------- tracking
+// A dashed outline of a rectangle above every window on the desktop, shown
+// from the first moveTo until it goes.
+class TrackingOutline {
+public:
+    TrackingOutline(LONG cxBorder, LONG cyBorder);
+    ~TrackingOutline();
+    TrackingOutline(const TrackingOutline&) = delete;
+    TrackingOutline& operator=(const TrackingOutline&) = delete;
+
+    // A rectangle in desktop coordinates.
+    void moveTo(const RECTL& rect);
+
+private:
+    struct Strips;
+    std::unique_ptr<Strips> strips_;
+};
+
+// The desktop's pointer and keyboard held for a top-level window while the
+// grab lasts.
+class PointerGrab {
+public:
+    explicit PointerGrab(HWND topLevel);
+    ~PointerGrab();
+    PointerGrab(const PointerGrab&) = delete;
+    PointerGrab& operator=(const PointerGrab&) = delete;
+
+    bool held() const { return held_; }
+    // Another client took the pointer or the focus away since the grab began.
+    bool lost() const;
+
+private:
+    bool held_ = false;
+    unsigned lostAtStart_ = 0;
+};
+
+} // namespace pm

@@ -1,0 +1,112 @@
+// The window manager, pm/wm: the window tree, the classes, the message queue,
+// the timers, presentation spaces and painting, the program's resources, the
+// task list, the Dos* services and the tracer. Everything else in the layer
+// (the controls in pm/controls, the backends) goes through its calls.
+//
+// Start reading at Session: everything the Win* calls share lives there. The
+// calls themselves are spread over
+//   windows.cpp    the tree, geometry, focus and capture, the frame window
+//   queue.cpp      messages, timers, input, modality
+//   paint.cpp      presentation spaces and the Gpi* and text calls
+//   canvas.cpp     what the built-in controls draw with (pm/drawing.h)
+//   fonts.cpp      the fonts of PP_FONTNAMESIZE values
+//   tracking.cpp   the desktop's side of WinTrackRect and the clipboard
+//   resources.cpp  strings, dialog templates, binaries, the task list
+//   desktop.cpp    the work area; identity.cpp the program's icon and owner
+//   dos.cpp        the Dos* services; trace.cpp what a test's tracer sees
+// The headers: window.h (the window record), frame.h, fonts.h, trace.h,
+// identity.h; the public side is pm/include/pm (pm.h, builtin.h, drawing.h).
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pm/backend.h"
+#include "pm/pm.h"
+#include "window.h"
+
+namespace pm {
+
+struct Timer {
+    HWND hwnd = NULLHANDLE;
+    ULONG id = 0;
+    Millis period = 0;
+    Millis start = 0;
+    Millis next = 0; // the next tick: start + n * period
+};
+
+struct PostedMsg {
+    QMSG qmsg {};
+};
+
+class Session {
+public:
+    static Session& get();
+
+    Backend& backend();
+    bool haveBackend() const { return backend_ != nullptr; }
+    bool openBackend();
+    void installBackend(std::unique_ptr<Backend> b);
+
+    // anchor block and queue
+    HAB hab = NULLHANDLE;
+    HMQ hmq = NULLHANDLE;
+    ULONG nextAnchor = 1;
+
+    std::map<std::string, WindowClass> classes;
+    std::map<HWND, std::unique_ptr<Window>> windows;
+    std::vector<HWND> topLevels; // desktop children, bottom to top
+    HWND active = NULLHANDLE;
+    HWND focus = NULLHANDLE;
+    HWND capture = NULLHANDLE;
+    std::deque<PostedMsg> posted;
+    std::vector<Timer> timers;
+    // The modal dialogs running now, innermost last: input goes only to the
+    // innermost one.
+    std::vector<HWND> modal;
+    // Grows whenever the desktop takes the input focus or a grab away.
+    unsigned inputLost = 0;
+    // Where the pointer was when the last mouse message was taken from the
+    // queue (desktop coordinates): a drag starts where its button went down,
+    // however far the pointer has gone since.
+    std::optional<POINTL> lastMousePos;
+
+    Window* find(HWND hwnd);
+    HWND newHandle() { return nextHandle_++; }
+
+    // Everything a program created, gone: used by WinTerminate.
+    void reset();
+
+private:
+    std::unique_ptr<Backend> backend_;
+    HWND nextHandle_ = 0x100;
+};
+
+// ---------------------------------------------------------------- helpers
+// Window to top-level conversions; `top` receives the top-level window.
+POINTL WindowOriginInTopLevel(const Window& w, Window** top);
+// The top-level window's rectangle in device pixels on the screen.
+DeviceRect DeviceRectOf(const Window& topLevel);
+void Invalidate(Window& w, const RECTL* rect, bool children);
+void ShowTopLevel(Window& w, bool show);
+void PresentTopLevel(Window& top, const RECTL& area);
+MRESULT SendTo(Window& w, ULONG msg, MPARAM mp1, MPARAM mp2);
+void DestroyTopLevelNative(Window& w);
+// The cairo context of a presentation space and where its window lies in
+// the image of its top-level window (rows top-down, topHeight of them).
+struct PsPlacement {
+    cairo_t* cr = nullptr;
+    HWND hwnd = NULLHANDLE;
+    POINTL origin {}; // the window's lower-left corner in the top-level window
+    LONG topHeight = 0;
+};
+std::optional<PsPlacement> FindPresentationSpace(HPS hps);
+// An entry in the task list lives as long as its window: the desktop's window
+// list is the task list, and a destroyed window is no longer in it.
+void ForgetSwitchEntries(HWND hwnd);
+
+} // namespace pm
