@@ -31,23 +31,6 @@ std::vector<std::pair<pm::Millis, std::string>> Drawings(const HeadlessApp& app)
     return out;
 }
 
-// The text box that the clock's own presentation space gives for its text.
-struct Measure {
-    LONG width = 0;
-    LONG height = 0;
-};
-
-Measure MeasureClockText()
-{
-    char text[CLOCK_TEXT_LIMIT];
-    const ULONG length = FormatClockText(text, ClockSettings.formatText);
-    POINTL box[TXTBOX_COUNT] = {};
-    HPS hps = WinGetPS(AppContext.hwndClient);
-    GpiQueryTextBox(hps, static_cast<LONG>(length), text, TXTBOX_COUNT, box);
-    WinReleasePS(hps);
-    return { box[TXTBOX_BOTTOMRIGHT].x - box[TXTBOX_BOTTOMLEFT].x, box[TXTBOX_TOPLEFT].y - box[TXTBOX_BOTTOMLEFT].y };
-}
-
 TEST(Tick, OneTimerMessagePerSecondEachShowingThatMoment)
 {
     HeadlessApp app;
@@ -99,7 +82,7 @@ TEST_P(Refit, FrameIsTheTextBoxPlusMarginAtTheStoredPlaceOrTheFallback)
     app.store("PUTINBORDER", &c.border, 4);
     if (c.stored)
         app.store("POSITION", &c.position, 8);
-    Measure text;
+    ClockTextSize text;
     pm::DeviceRect frame {};
     RECTL client {};
     POINTL clientOrigin {};
@@ -257,7 +240,7 @@ TEST(TimeText, OverlongTextShowsTheWholeCharactersThatWereWritten)
         format += "%B\xC3\xA9";
     app.storeFormat(format);
     app.trace(true);
-    Measure text;
+    ClockTextSize text;
     pm::DeviceRect frame {};
     ASSERT_EQ(app.run({ Wait(10),
                   [&](HeadlessBackend&) {

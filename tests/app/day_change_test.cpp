@@ -41,17 +41,6 @@ void SetClockNow(HeadlessBackend& d, DATETIME reading)
         static_cast<USHORT>(t.tm_year + 1900), 0, static_cast<UCHAR>(t.tm_wday) });
 }
 
-LONG ClockTextWidth()
-{
-    char text[CLOCK_TEXT_LIMIT];
-    const ULONG length = FormatClockText(text, ClockSettings.formatText);
-    POINTL box[TXTBOX_COUNT] = {};
-    HPS hps = WinGetPS(AppContext.hwndClient);
-    GpiQueryTextBox(hps, static_cast<LONG>(length), text, TXTBOX_COUNT, box);
-    WinReleasePS(hps);
-    return box[TXTBOX_BOTTOMRIGHT].x - box[TXTBOX_BOTTOMLEFT].x;
-}
-
 // What the clock shows: the frame's pixels and where it stands.
 struct Look {
     pm::DeviceRect frame {};
@@ -68,7 +57,7 @@ Look LookAt(const HeadlessApp& app, HeadlessBackend& d)
         return look;
     look.frame = d.surface(*id)->spec.rect;
     look.pixels = d.surface(*id)->pixels;
-    look.textWidth = ClockTextWidth();
+    look.textWidth = MeasureClockText().width;
     WinQueryWindowRect(AppContext.hwndClient, &look.client);
     return look;
 }

@@ -17,7 +17,7 @@ import xml.etree.ElementTree as ET
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import TestFailure, XSession, check, install_signal_cleanup  # noqa: E402
+from xsession import TestFailure, XSession, check, run_case  # noqa: E402
 
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 # Everything an install puts under its prefix, and nothing else.
@@ -406,17 +406,7 @@ def main():
     parser.add_argument("--source", help="the source folder, for a build of its own")
     parser.add_argument("--version", required=True, help="the project's version")
     args = parser.parse_args()
-    install_signal_cleanup()
-    try:
-        CASES[args.case](args)
-    except TestFailure as e:
-        print("FAIL: %s" % e, file=sys.stderr)
-        return 1
-    except subprocess.TimeoutExpired as e:
-        print("FAIL: %s did not finish within %s s" % (" ".join(e.cmd), e.timeout), file=sys.stderr)
-        return 1
-    print("ok")
-    return 0
+    return run_case(lambda: CASES[args.case](args))
 
 
 if __name__ == "__main__":

@@ -351,11 +351,20 @@ def main(cases):
     if len(sys.argv) != 3 or sys.argv[1] not in cases:
         sys.stderr.write("usage: %s {%s} path/to/zorvik\n" % (sys.argv[0], "|".join(cases)))
         return 2
-    install_signal_cleanup()
     binary = sys.argv[2]
-    try:
+
+    def case():
         check(os.access(binary, os.X_OK), "no clock binary at %s" % binary)
         cases[sys.argv[1]](binary)
+    return run_case(case)
+
+
+def run_case(case):
+    """Runs one case with the signal clean-up in place; prints ok or why it
+    failed and returns the exit status."""
+    install_signal_cleanup()
+    try:
+        case()
     except TestFailure as e:
         print("FAIL: %s" % e, file=sys.stderr)
         return 1

@@ -13,6 +13,7 @@
 
 #include "app/app.h"
 #include "app/zorvik.h"
+#include "clock/timetext.h"
 
 namespace zorvik_test {
 namespace {
@@ -161,5 +162,16 @@ int CountingMain(int argc, char** argv, char** envp)
 }
 
 } // namespace
+
+ClockTextSize MeasureClockText()
+{
+    char text[CLOCK_TEXT_LIMIT];
+    const ULONG length = FormatClockText(text, ClockSettings.formatText);
+    POINTL box[TXTBOX_COUNT] = {};
+    HPS hps = WinGetPS(AppContext.hwndClient);
+    GpiQueryTextBox(hps, static_cast<LONG>(length), text, TXTBOX_COUNT, box);
+    WinReleasePS(hps);
+    return { box[TXTBOX_BOTTOMRIGHT].x - box[TXTBOX_BOTTOMLEFT].x, box[TXTBOX_TOPLEFT].y - box[TXTBOX_BOTTOMLEFT].y };
+}
 
 } // namespace zorvik_test

@@ -86,4 +86,12 @@ private:
     std::vector<Start> starts_;
 };
 
+// The text box that the running clock's own presentation space gives for the
+// text it would draw now, in pels.
+struct ClockTextSize {
+    LONG width = 0;
+    LONG height = 0;
+};
+ClockTextSize MeasureClockText();
+
 } // namespace zorvik_test
