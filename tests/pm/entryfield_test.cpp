@@ -11,6 +11,7 @@
 
 #include "pm/headless.h"
 #include "pm/pm.h"
+#include "support/platform_fixture.h"
 
 namespace {
 
@@ -33,15 +34,15 @@ const std::string kEuro = "\xE2\x82\xAC";    // 3 bytes
 const std::string kEacute = "\xC3\xA9";      // 2 bytes
 const std::string kGrin = "\xF0\x9F\x98\x80"; // 4 bytes, beyond the 16-bit WM_CHAR
 
-class EntryField : public ::testing::Test {
+class EntryField : public zorvik_test::PlatformFixture<> {
 protected:
+    EntryField()
+        : PlatformFixture({ 800, 600 })
+    {
+    }
     void SetUp() override
     {
-        auto owned = std::make_unique<HeadlessBackend>(pm::DeviceSize { 800, 600 });
-        desktop = owned.get();
-        pm::UseBackend(std::move(owned));
-        hab = WinInitialize(0);
-        hmq = WinCreateMsgQueue(hab, 0);
+        PlatformFixture::SetUp();
         WinRegisterClass(hab, "Owner", OwnerProc, 0, 0);
         owner = WinCreateWindow(HWND_DESKTOP, "Owner", "", 0, 100, 100, 400, 100, NULLHANDLE, HWND_TOP, 1, nullptr,
             nullptr);
@@ -54,8 +55,7 @@ protected:
     void TearDown() override
     {
         ownerKeys = nullptr;
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
+        PlatformFixture::TearDown();
     }
 
 public:
@@ -97,18 +97,6 @@ public:
         return r.xRight;
     }
 
-    // Dispatches what is queued (the desktop's input among it), without
-    // letting time pass.
-    void Pump()
-    {
-        desktop->setIdleHook([](HeadlessBackend& d) {
-            WinPostMsg(NULLHANDLE, WM_QUIT, nullptr, nullptr);
-            d.poke();
-        });
-        QMSG qmsg {};
-        while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
-            WinDispatchMsg(hab, &qmsg);
-    }
     // Runs the loop for ms of virtual time.
     void RunFor(pm::Millis ms)
     {
@@ -141,9 +129,6 @@ public:
         return out;
     }
 
-    HeadlessBackend* desktop = nullptr;
-    HAB hab = NULLHANDLE;
-    HMQ hmq = NULLHANDLE;
     HWND owner = NULLHANDLE;
     HWND field = NULLHANDLE;
     std::vector<USHORT> passed;

@@ -10,6 +10,7 @@
 
 #include "pm/headless.h"
 #include "pm/pm.h"
+#include "support/platform_fixture.h"
 
 namespace {
 
@@ -39,38 +40,21 @@ struct PaintCase {
 
 void PrintTo(const PaintCase& c, std::ostream* os) { *os << c.name; }
 
-class Paint : public ::testing::TestWithParam<PaintCase> {
+class Paint : public zorvik_test::PlatformFixture<::testing::TestWithParam<PaintCase>> {
 protected:
+    Paint()
+        : PlatformFixture({ 400, 300 })
+    {
+    }
     void SetUp() override
     {
-        auto owned = std::make_unique<HeadlessBackend>(pm::DeviceSize { 400, 300 });
-        desktop = owned.get();
-        pm::UseBackend(std::move(owned));
-        hab = WinInitialize(0);
-        hmq = WinCreateMsgQueue(hab, 0);
+        PlatformFixture::SetUp();
         WinRegisterClass(hab, "Painter", PainterProc, 0, 0);
         colourOf.clear();
         paints.clear();
     }
-    void TearDown() override
-    {
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
-    }
     // Dispatches until nothing is left to paint.
-    void PaintAll()
-    {
-        desktop->setIdleHook([](HeadlessBackend& d) {
-            WinPostMsg(NULLHANDLE, WM_QUIT, nullptr, nullptr);
-            d.poke();
-        });
-        QMSG qmsg;
-        while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
-            WinDispatchMsg(hab, &qmsg);
-    }
-    HeadlessBackend* desktop = nullptr;
-    HAB hab = NULLHANDLE;
-    HMQ hmq = NULLHANDLE;
+    void PaintAll() { Pump(); }
 };
 
 TEST_P(Paint, AParentInvalidatedAloneNeverHidesItsChild)

@@ -11,6 +11,7 @@
 #include "pm/builtin.h"
 #include "pm/headless.h"
 #include "pm/pm.h"
+#include "support/platform_fixture.h"
 
 namespace {
 
@@ -24,32 +25,28 @@ struct Delivered {
 };
 
 std::vector<Delivered>* journal = nullptr;
-HeadlessBackend* desktop = nullptr;
+HeadlessBackend* recordingDesktop = nullptr; // the fixture's, for the procedure
 
 MRESULT RecordingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     if (journal && msg != WM_PAINT)
-        journal->push_back({ hwnd, msg, SHORT1FROMMP(mp1), desktop->now() });
+        journal->push_back({ hwnd, msg, SHORT1FROMMP(mp1), recordingDesktop->now() });
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-class Core : public ::testing::Test {
+class Core : public zorvik_test::PlatformFixture<> {
 protected:
     void SetUp() override
     {
-        auto owned = std::make_unique<HeadlessBackend>(pm::DeviceSize { 1024, 768 });
-        desktop = owned.get();
-        pm::UseBackend(std::move(owned));
-        hab = WinInitialize(0);
-        hmq = WinCreateMsgQueue(hab, 0);
+        PlatformFixture::SetUp();
+        recordingDesktop = desktop;
         WinRegisterClass(hab, "Recorder", RecordingProc, 0, 0);
         journal = &delivered;
     }
     void TearDown() override
     {
         journal = nullptr;
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
+        PlatformFixture::TearDown();
     }
 
     HWND Frame(ULONG flags, HWND* client)
@@ -82,8 +79,6 @@ protected:
         return out;
     }
 
-    HAB hab = NULLHANDLE;
-    HMQ hmq = NULLHANDLE;
     std::vector<Delivered> delivered;
 };
 
