@@ -86,6 +86,8 @@ private:
     void keyEvent(SurfaceId id, XKeyEvent& key);
     void focusOut(SurfaceId id, const XFocusChangeEvent& focus);
     void focusLost(SurfaceId id);
+    // Queues an event that carries no more than its kind and surface.
+    void report(EventKind kind, SurfaceId id = 0);
     void requestActivation(const Surface& s);
 
     std::unique_ptr<Connection> connection_; // first in, last out
@@ -352,19 +354,12 @@ void X11Backend::pump()
         }
         queue_.flushExposes(now());
     }
-    if (signals_.drain()) {
-        Event e;
-        e.kind = EventKind::Quit;
-        e.time = now();
-        queue_.push(std::move(e));
-    }
+    if (signals_.drain())
+        report(EventKind::Quit);
     if (!alive() && !quitReported_) {
         quitReported_ = true;
         grab_.reset();
-        Event e;
-        e.kind = EventKind::Quit;
-        e.time = now();
-        queue_.push(std::move(e));
+        report(EventKind::Quit);
     }
 }
 
@@ -423,11 +418,7 @@ void X11Backend::translate(XEvent& ev)
             find(id)->windowDestroyed();
             if (grab_ == id)
                 grab_.reset();
-            Event e;
-            e.kind = EventKind::CloseRequest;
-            e.surface = id;
-            e.time = now();
-            queue_.push(std::move(e));
+            report(EventKind::CloseRequest, id);
         }
         break;
     case UnmapNotify:
@@ -440,11 +431,7 @@ void X11Backend::translate(XEvent& ev)
         if (c.message_type == connection_->atom(AtomId::WmProtocols) && c.format == 32
             && static_cast<Atom>(c.data.l[0]) == connection_->atom(AtomId::WmDeleteWindow))
             if (const SurfaceId id = idOf(c.window)) {
-                Event e;
-                e.kind = EventKind::CloseRequest;
-                e.surface = id;
-                e.time = now();
-                queue_.push(std::move(e));
+                report(EventKind::CloseRequest, id);
             }
         break;
     }
@@ -553,15 +540,20 @@ void X11Backend::focusOut(SurfaceId id, const XFocusChangeEvent& focus)
     focusLost(id);
 }
 
+void X11Backend::report(EventKind kind, SurfaceId id)
+{
+    Event e;
+    e.kind = kind;
+    e.surface = id;
+    e.time = now();
+    queue_.push(std::move(e));
+}
+
 void X11Backend::focusLost(SurfaceId id)
 {
     if (grab_ == id)
         grab_.reset();
-    Event e;
-    e.kind = EventKind::FocusLost;
-    e.surface = id;
-    e.time = now();
-    queue_.push(std::move(e));
+    report(EventKind::FocusLost, id);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 #include "x11_xft.h"
 
@@ -168,7 +169,8 @@ void Connection::readResources()
     XrmDestroyDatabase(db);
 }
 
-std::optional<std::uint32_t> Connection::cardinalProperty(::Window w, Atom property, Atom type) const
+std::optional<std::vector<std::uint32_t>> Connection::cardinalProperties(
+    ::Window w, Atom property, Atom type, long maxValues) const
 {
     if (!alive())
         return std::nullopt;
@@ -177,15 +179,28 @@ std::optional<std::uint32_t> Connection::cardinalProperty(::Window w, Atom prope
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* raw = nullptr;
-    const int status
-        = XGetWindowProperty(display(), w, property, 0, 1, False, type, &actualType, &format, &count, &after, &raw);
+    const int status = XGetWindowProperty(
+        display(), w, property, 0, maxValues, False, type, &actualType, &format, &count, &after, &raw);
     std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
-    if (status != Success || actualType != type || format != 32 || count != 1 || !data)
+    if (status != Success || actualType != type || format != 32 || !data)
         return std::nullopt;
-    // Format 32 arrives as longs whatever the size of long.
-    long value = 0;
-    std::memcpy(&value, data.get(), sizeof value);
-    return static_cast<std::uint32_t>(value);
+    // Format 32 arrives as longs whatever the size of long; the value is in
+    // the low 32 bits.
+    std::vector<std::uint32_t> values(count);
+    for (unsigned long i = 0; i < count; ++i) {
+        long value = 0;
+        std::memcpy(&value, data.get() + i * sizeof(long), sizeof value);
+        values[i] = static_cast<std::uint32_t>(value);
+    }
+    return values;
+}
+
+std::optional<std::uint32_t> Connection::cardinalProperty(::Window w, Atom property, Atom type) const
+{
+    const auto values = cardinalProperties(w, property, type, 1);
+    if (!values || values->size() != 1)
+        return std::nullopt;
+    return values->front();
 }
 
 void Connection::setProperty(::Window w, Atom property, Atom type, std::span<const long> values) const

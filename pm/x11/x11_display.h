@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "pm/backend.h"
 
@@ -78,7 +79,10 @@ public:
     bool windowManagerRunning() const;
 
 
+    // A format-32 property of the given type: one value, or up to maxValues.
     std::optional<std::uint32_t> cardinalProperty(::Window w, Atom property, Atom type) const;
+    std::optional<std::vector<std::uint32_t>> cardinalProperties(
+        ::Window w, Atom property, Atom type, long maxValues) const;
     void setProperty(::Window w, Atom property, Atom type, std::span<const long> values) const;
     void setProperty(::Window w, Atom property, Atom type, std::string_view bytes) const;
 

@@ -4,8 +4,6 @@
 #include <X11/Xatom.h>
 
 #include <climits>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 #include "x11_display.h"
@@ -17,12 +15,7 @@ namespace {
 // its first desktop still counts.
 constexpr long kMaxWorkAreaValues = 4 * 256;
 
-struct XFree32 {
-    void operator()(unsigned char* p) const { XFree(p); }
-};
-
-// A CARDINAL list of the root window; format 32 arrives as longs whatever the
-// size of long, of which the low 32 bits are the value.
+// A CARDINAL list of the root window, nullopt when the property is unknown.
 std::optional<std::vector<std::uint32_t>> rootCardinals(const Connection& c, const char* name, long maxValues)
 {
     if (!c.alive())
@@ -30,23 +23,7 @@ std::optional<std::vector<std::uint32_t>> rootCardinals(const Connection& c, con
     const Atom property = XInternAtom(c.display(), name, True);
     if (property == None)
         return std::nullopt;
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* raw = nullptr;
-    const int status = XGetWindowProperty(c.display(), c.root(), property, 0, maxValues, False, XA_CARDINAL,
-        &actualType, &format, &count, &after, &raw);
-    std::unique_ptr<unsigned char, XFree32> data(raw);
-    if (status != Success || actualType != XA_CARDINAL || format != 32 || !data)
-        return std::nullopt;
-    std::vector<std::uint32_t> values(count);
-    for (unsigned long i = 0; i < count; ++i) {
-        long value = 0;
-        std::memcpy(&value, data.get() + i * sizeof(long), sizeof value);
-        values[i] = static_cast<std::uint32_t>(value);
-    }
-    return values;
+    return c.cardinalProperties(c.root(), property, XA_CARDINAL, maxValues);
 }
 
 } // namespace
