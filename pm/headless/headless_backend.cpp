@@ -22,7 +22,21 @@ HeadlessBackend::HeadlessBackend(DeviceSize screen, double dpi)
     , dpi_(dpi)
 {
     // A Sunday afternoon in daylight time, unless a test says otherwise.
-    wallStart_ = DATETIME { 14, 30, 5, 0, 4, 4, 1993, 0, 0 };
+    setWallClock(DATETIME { 14, 30, 5, 0, 4, 4, 1993, 0, 0 });
+}
+
+void HeadlessBackend::setWallClock(const DATETIME& start)
+{
+    tm local {};
+    local.tm_year = start.year - 1900;
+    local.tm_mon = start.month - 1;
+    local.tm_mday = start.day;
+    local.tm_hour = start.hours;
+    local.tm_min = start.minutes;
+    local.tm_sec = start.seconds;
+    timezone_ = start.timezone;
+    wallEpoch_ = (static_cast<Millis>(timegm(&local)) + Millis { timezone_ } * 60) * 1000
+        + Millis { std::min<UCHAR>(start.hundredths, 99) } * 10;
 }
 
 SurfaceId HeadlessBackend::createSurface(const SurfaceSpec& spec)
@@ -147,26 +161,21 @@ void HeadlessBackend::waitForEvent(std::optional<Millis> deadline)
 
 std::optional<DATETIME> HeadlessBackend::wallClock() const
 {
-    tm start {};
-    start.tm_year = wallStart_.year - 1900;
-    start.tm_mon = wallStart_.month - 1;
-    start.tm_mday = wallStart_.day;
-    start.tm_hour = wallStart_.hours;
-    start.tm_min = wallStart_.minutes;
-    start.tm_sec = wallStart_.seconds;
-    const time_t t = timegm(&start) + static_cast<time_t>(now_ / 1000);
-    tm now {};
-    gmtime_r(&t, &now);
+    const Millis local = now_ + wallEpoch_ - Millis { timezone_ } * 60 * 1000;
+    const Millis within = ((local % 1000) + 1000) % 1000;
+    const time_t t = static_cast<time_t>((local - within) / 1000);
+    tm parts {};
+    gmtime_r(&t, &parts);
     DATETIME dt {};
-    dt.hours = static_cast<UCHAR>(now.tm_hour);
-    dt.minutes = static_cast<UCHAR>(now.tm_min);
-    dt.seconds = static_cast<UCHAR>(now.tm_sec);
-    dt.hundredths = static_cast<UCHAR>((now_ % 1000) / 10);
-    dt.day = static_cast<UCHAR>(now.tm_mday);
-    dt.month = static_cast<UCHAR>(now.tm_mon + 1);
-    dt.year = static_cast<USHORT>(now.tm_year + 1900);
-    dt.timezone = wallStart_.timezone;
-    dt.weekday = static_cast<UCHAR>(now.tm_wday);
+    dt.hours = static_cast<UCHAR>(parts.tm_hour);
+    dt.minutes = static_cast<UCHAR>(parts.tm_min);
+    dt.seconds = static_cast<UCHAR>(parts.tm_sec);
+    dt.hundredths = static_cast<UCHAR>(within / 10);
+    dt.day = static_cast<UCHAR>(parts.tm_mday);
+    dt.month = static_cast<UCHAR>(parts.tm_mon + 1);
+    dt.year = static_cast<USHORT>(parts.tm_year + 1900);
+    dt.timezone = timezone_;
+    dt.weekday = static_cast<UCHAR>(parts.tm_wday);
     return dt;
 }
 

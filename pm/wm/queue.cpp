@@ -220,8 +220,46 @@ Window* windowToPaint()
     return nullptr;
 }
 
-} // namespace
+constexpr Millis kSecond = 1000;
 
+Millis floorDiv(Millis a, Millis b) { return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0); }
+
+// The wall clock's offset from the monotonic one. The backend reads the two
+// clocks one after the other and rounds, so the offset can flicker by a
+// millisecond; keeping the last one while a new reading is at most 1 ms
+// above it gives every timer the same deadline for the same second (and is
+// still never ahead of the wall clock, as one below it would be).
+Millis steadyWallOffset(Session& s)
+{
+    const Millis fresh = s.backend().wallOffset();
+    if (!s.wallOffset || fresh < *s.wallOffset || fresh > *s.wallOffset + 1)
+        s.wallOffset = fresh;
+    return *s.wallOffset;
+}
+
+// Sets the next tick of a timer that is started or has just ticked at `now`.
+// A timer of whole seconds ticks at the first second of the wall clock after
+// now + period - 1 s: the first tick at the next second, then one a period
+// later, and one that is handled late still ticks on its second. Worked out
+// from the wall clock each time, a wall clock that is set or steps gives one
+// tick at the old moment and the next on the new second: no burst and no gap.
+// Every such timer, in this process or another one that keeps the rule,
+// wakes at the same moment.
+void scheduleTick(Timer& t, Millis now)
+{
+    if (t.period % kSecond != 0) {
+        // Ticks stay on the grid start + n * period however late this one
+        // is handled; ticks missed while busy are not made up.
+        const Millis periods = (now - t.start) / t.period + 1;
+        t.next = t.start + periods * t.period;
+        return;
+    }
+    const Millis offset = steadyWallOffset(Session::get());
+    const Millis wall = now + offset + t.period - kSecond;
+    t.next = (floorDiv(wall, kSecond) + 1) * kSecond - offset;
+}
+
+} // namespace
 
 } // namespace pm
 
@@ -284,10 +322,7 @@ BOOL WinGetMsg(HAB hab, QMSG* qmsg, HWND, ULONG, ULONG)
             qmsg->msg = WM_TIMER;
             qmsg->mp1 = MPFROMSHORT(static_cast<USHORT>(due->id));
             qmsg->time = static_cast<ULONG>(now);
-            // Ticks stay on the grid start + n * period however late this one
-            // is handled; ticks missed while busy are not made up.
-            const pm::Millis periods = (now - due->start) / due->period + 1;
-            due->next = due->start + periods * due->period;
+            pm::scheduleTick(*due, now);
             return TRUE;
         }
         if (deadline == std::numeric_limits<pm::Millis>::max())
@@ -359,7 +394,8 @@ ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG id, ULONG timeoutMs)
     if (hab == NULLHANDLE || s.hmq == NULLHANDLE || !s.find(hwnd) || timeoutMs == 0)
         return 0;
     const pm::Millis now = s.backend().now();
-    pm::Timer timer { hwnd, id, static_cast<pm::Millis>(timeoutMs), now, now + timeoutMs };
+    pm::Timer timer { hwnd, id, static_cast<pm::Millis>(timeoutMs), now, now };
+    pm::scheduleTick(timer, now);
     for (auto& t : s.timers)
         if (t.hwnd == hwnd && t.id == id) {
             t = timer;

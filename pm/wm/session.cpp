@@ -65,6 +65,7 @@ void Session::reset()
     classes.clear();
     posted.clear();
     timers.clear();
+    wallOffset.reset();
     active = focus = capture = NULLHANDLE;
     lastMousePos.reset();
     hmq = NULLHANDLE;

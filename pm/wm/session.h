@@ -31,12 +31,15 @@
 
 namespace pm {
 
+// A timer of whole seconds ticks just after the wall clock's second changes
+// (next: a monotonic deadline worked out from the wall clock when the tick
+// was scheduled); any other keeps the grid start + n * period.
 struct Timer {
     HWND hwnd = NULLHANDLE;
     ULONG id = 0;
     Millis period = 0;
     Millis start = 0;
-    Millis next = 0; // the next tick: start + n * period
+    Millis next = 0; // the next tick
 };
 
 struct PostedMsg {
@@ -65,6 +68,8 @@ public:
     HWND capture = NULLHANDLE;
     std::deque<PostedMsg> posted;
     std::vector<Timer> timers;
+    // The backend's last wall-clock offset, as the timers use it (queue.cpp).
+    std::optional<Millis> wallOffset;
     // The modal dialogs running now, innermost last: input goes only to the
     // innermost one.
     std::vector<HWND> modal;

@@ -97,6 +97,19 @@ void ensureSurface(Window& w)
     cairo_destroy(cr);
 }
 
+// Whether a window or one of its children takes typed text: the desktop's
+// input method is made ready only for such a window.
+bool takesText(const Window& w)
+{
+    if (w.className == WC_ENTRYFIELD)
+        return true;
+    auto& s = Session::get();
+    return std::any_of(w.children.begin(), w.children.end(), [&](HWND h) {
+        const Window* c = s.find(h);
+        return c && takesText(*c);
+    });
+}
+
 std::vector<HWND>& siblingsOf(Window& w)
 {
     auto& s = Session::get();
@@ -174,6 +187,7 @@ void ShowTopLevel(Window& w, bool show)
             if (const Window* frame = ApplicationFrameOf(w); frame && frame->top)
                 spec.transientFor = frame->top->native;
             spec.icon = ProgramIcon();
+            spec.takesText = takesText(w);
             w.top->native = backend.createSurface(spec);
         }
         if (!w.top->shown) {

@@ -44,6 +44,13 @@ std::int64_t monotonicNanos()
     return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+std::int64_t realtimeNanos()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
 class X11Backend final : public Backend {
 public:
     explicit X11Backend(std::unique_ptr<Connection> connection);
@@ -68,6 +75,7 @@ public:
     std::optional<Event> nextEvent() override;
     void waitForEvent(std::optional<Millis> deadline) override;
     Millis now() const override { return MonotonicMillis(); }
+    Millis wallOffset() const override;
     void setClipboardText(std::string_view utf8, bool primary) override { selections_.own(primary, utf8, lastTime_); }
     std::optional<std::string> clipboardText(bool primary) override { return selections_.read(primary, lastTime_); }
 
@@ -75,6 +83,8 @@ private:
     bool alive() const { return connection_->alive(); }
     Display* display() const { return connection_->display(); }
     Surface* find(SurfaceId id) const;
+    // The input method, opened when first asked for; nullptr when there is none.
+    InputMethod* inputMethod();
     // The surface of a window, 0 for none of ours.
     SurfaceId idOf(::Window w) const;
 
@@ -97,6 +107,7 @@ private:
     OwnedColormap ownColormap_; // only for a visual other than the screen's
     Colormap colormap_ = None;
     std::unique_ptr<InputMethod> inputMethod_;
+    bool inputMethodTried_ = false;
     ClientLeader leader_;
     std::unique_ptr<IconPixmaps> icon_; // made for the first surface that brings one
     std::map<SurfaceId, std::unique_ptr<Surface>> surfaces_;
@@ -122,7 +133,6 @@ X11Backend::X11Backend(std::unique_ptr<Connection> connection)
         ownColormap_ = OwnedColormap(*connection_, XCreateColormap(d, connection_->root(), format_.visual, AllocNone));
         colormap_ = ownColormap_.get();
     }
-    inputMethod_ = InputMethod::open(*connection_);
     // A held key repeats as presses alone, as PM reports it.
     XkbSetDetectableAutoRepeat(d, True, nullptr);
     // The root's size changes with the screen's.
@@ -137,6 +147,17 @@ X11Backend::~X11Backend()
     // Windows and their input contexts go before the input method and the
     // connection.
     surfaces_.clear();
+}
+
+InputMethod* X11Backend::inputMethod()
+{
+    // Opening one reads the locale's compose table, most of what a start
+    // would cost: only a window that takes typed text pays for it, once.
+    if (!inputMethodTried_) {
+        inputMethodTried_ = true;
+        inputMethod_ = InputMethod::open(*connection_);
+    }
+    return inputMethod_.get();
 }
 
 Surface* X11Backend::find(SurfaceId id) const
@@ -170,8 +191,8 @@ SurfaceId X11Backend::createSurface(const SurfaceSpec& spec)
         process.iconMask = icon_->mask();
         process.netWmIcon = icon_->netWmIcon();
     }
-    surfaces_.emplace(
-        id, std::make_unique<Surface>(*connection_, format_, colormap_, inputMethod_.get(), spec, owner, process));
+    const InputMethod* im = spec.takesText ? inputMethod() : nullptr;
+    surfaces_.emplace(id, std::make_unique<Surface>(*connection_, format_, colormap_, im, spec, owner, process));
     return id;
 }
 
@@ -307,6 +328,16 @@ std::optional<Event> X11Backend::nextEvent()
     if (queue_.empty())
         pump();
     return queue_.pop();
+}
+
+Millis X11Backend::wallOffset() const
+{
+    // now() drops the monotonic clock's fraction of a millisecond: rounding
+    // the difference down keeps now() + offset behind the real wall clock.
+    const std::int64_t mono = monotonicNanos();
+    const std::int64_t wall = realtimeNanos();
+    const std::int64_t diff = wall - mono;
+    return static_cast<Millis>(diff >= 0 ? diff / 1'000'000 : -((-diff + 999'999) / 1'000'000));
 }
 
 void X11Backend::waitForEvent(std::optional<Millis> deadline)

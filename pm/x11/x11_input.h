@@ -1,7 +1,8 @@
 // Typed text. An input method turns key presses into text (compose
 // sequences, dead keys, and whatever the user has set up); each managed
-// surface has its own context with it. Without an input method a key's
-// keysym is all there is.
+// surface that takes typed text has its own context with it, and the input
+// method is opened for the first of them. Elsewhere, and without an input
+// method, a key's keysym is all there is.
 #pragma once
 
 #include <X11/Xlib.h>

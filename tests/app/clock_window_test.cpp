@@ -50,6 +50,27 @@ TEST(Tick, OneTimerMessagePerSecondEachShowingThatMoment)
     EXPECT_EQ(Count(app.traceRecords(), IsCall("GpiErase")), 1);
 }
 
+// Started part-way into a second, the clock ticks as each second of the wall
+// clock begins and shows that second; a wall clock set back by an hour and a
+// fraction gives the tick already due and then the new clock's seconds.
+TEST(Tick, EachTickComesAsTheWallClocksSecondBeginsAndShowsIt)
+{
+    HeadlessApp app;
+    app.storeFormat("%H:%M:%S");
+    app.setWallClock(DATETIME { 14, 30, 5, 37, 4, 4, 1993, 0, 0 });
+    app.trace(true);
+    ASSERT_EQ(app.run({ Wait(1000), [](HeadlessBackend& d) { d.stepWallClock(-3'600'300); }, Wait(2000) }), 0);
+
+    const std::vector<std::pair<pm::Millis, std::string>> expected {
+        { 0, "14:30:05" }, // the first paint, 0.37 s into the second
+        { 630, "14:30:06" },
+        { 1630, "13:30:06" }, // set back to 13:30:06.7
+        { 1930, "13:30:07" },
+        { 2930, "13:30:08" },
+    };
+    EXPECT_EQ(Drawings(app), expected);
+}
+
 TEST(Tick, SleepsUntilTheNextTickWithoutPolling)
 {
     HeadlessApp app;

@@ -92,15 +92,17 @@ TEST_F(Core, TimerTicksStayOnTheirGridWithOneWakeUpEach)
     WinStartTimer(hab, client, 8, 400);
     const int before = desktop->wakeUps();
     RunUntil(3250);
-    EXPECT_EQ(TicksOf(client, 7), (std::vector<pm::Millis> { 1250, 2250, 3250 }));
+    // A timer of whole seconds ticks on the wall clock's seconds (which
+    // begin at virtual time 0 here), any other on its own grid.
+    EXPECT_EQ(TicksOf(client, 7), (std::vector<pm::Millis> { 1000, 2000, 3000 }));
     EXPECT_EQ(TicksOf(client, 8), (std::vector<pm::Millis> { 650, 1050, 1450, 1850, 2250, 2650, 3050 }));
-    // 650..3250: one wait for each distinct deadline (9), and the hand-overs.
-    EXPECT_LE(desktop->wakeUps() - before, 9 + 3);
+    // 650..3250: one wait for each distinct deadline (10), and the hand-overs.
+    EXPECT_LE(desktop->wakeUps() - before, 10 + 3);
 
     WinStopTimer(hab, client, 8);
     delivered.clear();
     RunUntil(5250);
-    EXPECT_EQ(TicksOf(client, 7), (std::vector<pm::Millis> { 4250, 5250 }));
+    EXPECT_EQ(TicksOf(client, 7), (std::vector<pm::Millis> { 4000, 5000 }));
     EXPECT_TRUE(TicksOf(client, 8).empty());
 }
 

@@ -93,6 +93,10 @@ struct SurfaceSpec {
     // dialog, so that it names a window that outlives menus and dialogs.
     SurfaceId transientFor = 0;
     std::shared_ptr<const ProgramIconImages> icon; // none: the desktop's default
+    // The window holds a field that takes typed text: the desktop's input
+    // method (compose sequences, dead keys) serves this surface. The others
+    // get each key's own text.
+    bool takesText = false;
 };
 
 enum class EventKind {
@@ -156,6 +160,10 @@ public:
     // deadline (no deadline: until an event).
     virtual void waitForEvent(std::optional<Millis> deadline) = 0;
     virtual Millis now() const = 0;
+    // The real-time clock (UTC milliseconds since 1970) less now(), rounded
+    // down: now() + wallOffset() never reads ahead of the wall clock. It
+    // changes when the wall clock is set or steps (NTP, a resume).
+    virtual Millis wallOffset() const = 0;
 
     // The local wall clock when the backend owns time (the headless desktop);
     // nullopt means the system's clock.

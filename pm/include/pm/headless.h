@@ -52,6 +52,7 @@ public:
     std::optional<Event> nextEvent() override;
     void waitForEvent(std::optional<Millis> deadline) override;
     Millis now() const override { return now_; }
+    Millis wallOffset() const override { return wallEpoch_; }
     std::optional<DATETIME> wallClock() const override;
     // An in-memory clipboard and primary selection; a test sets and reads
     // them through these same calls, as another program would.
@@ -77,8 +78,16 @@ public:
         ++activity_;
     }
     // The wall clock's reading at virtual time 0 (local time, as the system
-    // clock would give it).
-    void setWallClock(const DATETIME& start) { wallStart_ = start; }
+    // clock would give it, hundredths included: they set where in its second
+    // the wall clock stands when the program starts).
+    void setWallClock(const DATETIME& start);
+    // The wall clock jumps by `ms` (negative: back) while virtual time goes
+    // on unchanged, as when NTP steps the clock or the machine resumes.
+    void stepWallClock(Millis ms)
+    {
+        wallEpoch_ += ms;
+        ++activity_;
+    }
     // What the desktop announces as left to windows by its panels, as any
     // rectangle a desktop might send (in device pixels, top-down); nullopt:
     // no panels, the whole screen.
@@ -132,7 +141,8 @@ private:
     FontRendering fontRendering_;
     Millis now_ = 0;
     Millis budget_ = 0;
-    DATETIME wallStart_ {};
+    Millis wallEpoch_ = 0; // the wall clock (UTC ms since 1970) at virtual time 0
+    SHORT timezone_ = 0;   // minutes west of UTC
     std::optional<DeviceRect> workArea_;
     DevicePoint pointer_ {};
     std::map<SurfaceId, SurfaceState> surfaces_;
