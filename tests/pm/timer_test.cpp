@@ -9,6 +9,7 @@
 #include "pm/headless.h"
 #include "pm/pm.h"
 #include "support/case_name.h"
+#include "support/platform_fixture.h"
 
 namespace {
 
@@ -23,35 +24,35 @@ struct Tick {
 };
 
 std::vector<Tick>* ticks = nullptr;
-HeadlessBackend* desktop = nullptr;
+HeadlessBackend* recordingDesktop = nullptr; // the fixture's, for the procedure
 
 MRESULT TickRecorder(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     if (msg == WM_TIMER && ticks) {
-        Tick t { SHORT1FROMMP(mp1), desktop->now(), {} };
+        Tick t { SHORT1FROMMP(mp1), recordingDesktop->now(), {} };
         DosGetDateTime(&t.wall);
         ticks->push_back(t);
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-class Timers : public ::testing::Test {
+class Timers : public zorvik_test::PlatformFixture<> {
 protected:
+    Timers()
+        : PlatformFixture({ 640, 480 })
+    {
+    }
     void SetUp() override
     {
-        auto owned = std::make_unique<HeadlessBackend>(pm::DeviceSize { 640, 480 });
-        desktop = owned.get();
-        pm::UseBackend(std::move(owned));
-        hab = WinInitialize(0);
-        hmq = WinCreateMsgQueue(hab, 0);
+        PlatformFixture::SetUp();
+        recordingDesktop = desktop;
         WinRegisterClass(hab, "TickRecorder", TickRecorder, 0, 0);
         ticks = &seen;
     }
     void TearDown() override
     {
         ticks = nullptr;
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
+        PlatformFixture::TearDown();
     }
 
     // A window whose wall clock stands `hundredths` into its second at
@@ -65,21 +66,6 @@ protected:
         return client;
     }
 
-    // Runs the loop until the desktop's time reaches `until`.
-    void RunUntil(pm::Millis until)
-    {
-        desktop->setIdleHook([until](HeadlessBackend& d) {
-            if (d.now() < until)
-                d.advance(until - d.now());
-            else {
-                WinPostMsg(NULLHANDLE, WM_QUIT, nullptr, nullptr);
-                d.poke();
-            }
-        });
-        QMSG qmsg;
-        while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
-            WinDispatchMsg(hab, &qmsg);
-    }
 
     std::vector<pm::Millis> TimesOf(ULONG id) const
     {
@@ -90,8 +76,6 @@ protected:
         return out;
     }
 
-    HAB hab = NULLHANDLE;
-    HMQ hmq = NULLHANDLE;
     std::vector<Tick> seen;
 };
 

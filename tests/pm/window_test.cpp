@@ -54,21 +54,6 @@ protected:
         return WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Recorder", nullptr, 0, NULLHANDLE, 0, client);
     }
 
-    // Runs the loop until the desktop's time reaches `until`, then stops.
-    void RunUntil(pm::Millis until)
-    {
-        desktop->setIdleHook([until](HeadlessBackend& d) {
-            if (d.now() < until)
-                d.advance(until - d.now());
-            else {
-                WinPostMsg(NULLHANDLE, WM_QUIT, nullptr, nullptr);
-                d.poke();
-            }
-        });
-        QMSG qmsg;
-        while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
-            WinDispatchMsg(hab, &qmsg);
-    }
 
     std::vector<pm::Millis> TicksOf(HWND hwnd, ULONG id) const
     {

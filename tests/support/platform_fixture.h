@@ -47,6 +47,23 @@ protected:
             WinDispatchMsg(hab, &qmsg);
     }
 
+    // Runs the loop, letting virtual time pass, until the desktop's time
+    // reaches `until`.
+    void RunUntil(pm::Millis until)
+    {
+        desktop->setIdleHook([until](pm::headless::HeadlessBackend& d) {
+            if (d.now() < until)
+                d.advance(until - d.now());
+            else {
+                WinPostMsg(NULLHANDLE, WM_QUIT, nullptr, nullptr);
+                d.poke();
+            }
+        });
+        QMSG qmsg {};
+        while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
+            WinDispatchMsg(hab, &qmsg);
+    }
+
     pm::headless::HeadlessBackend* desktop = nullptr; // owned by the platform
     HAB hab = NULLHANDLE;
     HMQ hmq = NULLHANDLE;
