@@ -199,8 +199,11 @@ TEST_F(ProfileFaults, LockHeldByAnotherProcessFailsTheWriteInBoundedTime)
         alarm(20);
         pm::ProfileFiles().lockWait = std::chrono::milliseconds(300);
         (void)!::write(ready[1], "x", 1);
+        testing::internal::CaptureStderr();
         const bool stored = write(HINI_SYSTEMPROFILE, "Zorvik", "K", { 2 });
-        _exit(!stored && terminated ? 0 : 1);
+        const std::string said = testing::internal::GetCapturedStderr();
+        const bool named = said.find("another process holds " + file.string() + ".lock") != std::string::npos;
+        _exit(!stored && terminated && named ? 0 : 1);
     }
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
@@ -208,15 +211,10 @@ TEST_F(ProfileFaults, LockHeldByAnotherProcessFailsTheWriteInBoundedTime)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << (WIFSIGNALED(status) ? "the write never returned" : "the write did not fail");
+        << (WIFSIGNALED(status) ? "the write never returned" : "the write did not fail, or said nothing of the lock");
     EXPECT_EQ(readFile(file), oldText);
 
-    // here as well, and once the lock is free the next write goes through
-    pm::ProfileFiles().lockWait = std::chrono::milliseconds(50);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(write(HINI_SYSTEMPROFILE, "Zorvik", "K", { 2 }));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("another process holds " + file.string() + ".lock"),
-              std::string::npos);
+    // once the lock is free the next write goes through
     ::close(holder);
     ::close(ready[0]);
     ::close(ready[1]);
