@@ -5,6 +5,7 @@
 //   utf8.h     UTF-8 and the locale's encoding: the one decoder and encoder
 //   image.h    the program's bitmap and pointer resources as pixels
 //   profile.h  the profile files' text form, read and written one key at a time
+//   profile_files.h  the file calls the profile makes, replaceable by tests
 // The room sees only the public headers in pm/include/pm/; the window
 // manager and the backends link it.
 //

@@ -23,17 +23,32 @@
 // Start reading at WriteProfileValue at the bottom: it locks, reads, changes
 // one key in a ProfileDocument and puts a whole new file in place, so a reader
 // or another running copy sees the old file or the new one, never half of one.
+// What it will not do: wait more than a moment for the lock, replace a file it
+// cannot read (over 1 MiB included), a file of another user's or one made
+// read-only, or write a key whose query in this process found the file
+// unreadable (the value in hand is then the caller's default, not the
+// user's). The new file takes the old one's mode and is made in the folder of
+// the file a final symlink points to, so the link stays a link.
 #include "profile.h"
 
+#include "profile_files.h"
 #include "utf8.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <pwd.h>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <utility>
 
@@ -115,34 +130,68 @@ std::optional<std::string> readableText(std::span<const std::byte> value)
 
 std::string commentPrefix(std::string_view key) { return "; " + std::string(key) + ":"; }
 
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+// The name a header line gives, read leniently so that a header mended by
+// hand still holds its keys and no second section of the same name is
+// started: "[name]" as written, "[name] ; note", or "[name" with its bracket
+// lost. Text after the bracket that is no comment makes the header unreadable
+// (empty name): it could be part of the name or not.
+std::string sectionName(std::string_view body)
+{
+    body.remove_prefix(1);
+    if (body.ends_with(']'))
+        return std::string(strip(body.substr(0, body.size() - 1)));
+    const auto close = body.find(']');
+    if (close == std::string_view::npos)
+        return std::string(strip(body));
+    const auto rest = strip(body.substr(close + 1));
+    if (!rest.empty() && rest.front() != ';')
+        return {};
+    return std::string(strip(body.substr(0, close)));
+}
+
 } // namespace
 
 ProfileDocument::ProfileDocument(std::string_view text)
 {
+    if (text.starts_with(byteOrderMark)) {
+        byteOrderMark_ = true;
+        text.remove_prefix(byteOrderMark.size());
+    }
+    // A lone '\r' ends a line too (old Mac files); "\r\r\n" is a line
+    // ended by '\r' and an empty one ended by "\r\n", so no byte is lost.
+    bool firstEnd = true;
     while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        lines_.push_back(parse(line));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const auto at = text.find_first_of("\r\n");
+        std::size_t endLength = 0;
+        if (at != std::string_view::npos)
+            endLength = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+        const auto length = at == std::string_view::npos ? text.size() : at;
+        Line line = parse(text.substr(0, length));
+        line.end = text.substr(length, endLength);
+        if (firstEnd && !line.end.empty()) {
+            lineEnd_ = line.end;
+            firstEnd = false;
+        }
+        lines_.push_back(std::move(line));
+        text.remove_prefix(length + endLength);
     }
 }
 
-ProfileDocument::Line ProfileDocument::parse(std::string_view text)
+ProfileDocument::Line ProfileDocument::parse(std::string_view text) const
 {
-    Line line { Kind::Other, std::string(text), {}, {} };
+    Line line { Kind::Other, std::string(text), lineEnd_, {}, {} };
     const auto body = strip(text);
     if (body.empty()) {
         line.kind = Kind::Blank;
     } else if (body.front() == ';') {
         line.kind = Kind::Comment;
     } else if (body.front() == '[') {
+        line.name = sectionName(body);
         // A header that cannot be read still ends the section before it, so
         // that the keys below it cannot be taken for that section's keys.
-        line.kind = body.size() >= 2 && body.back() == ']' ? Kind::Section : Kind::BrokenSection;
-        if (line.kind == Kind::Section)
-            line.name = strip(body.substr(1, body.size() - 2));
+        line.kind = line.name.empty() ? Kind::BrokenSection : Kind::Section;
     } else if (const auto equals = body.find('='); equals != std::string_view::npos) {
         line.name = strip(body.substr(0, equals));
         line.value = strip(body.substr(equals + 1));
@@ -203,7 +252,13 @@ void ProfileDocument::set(std::string_view app, std::string_view key, std::span<
         entry.push_back(parse(commentPrefix(key) + " " + *text));
     entry.push_back(parse(std::string(key) + "=" + encodeHex(value)));
 
+    // Only the last line can lack a line end; anything put after it needs one.
+    auto endLastLineBefore = [&](std::size_t at) {
+        if (at == lines_.size() && !lines_.empty() && lines_.back().end.empty())
+            lines_.back().end = lineEnd_;
+    };
     auto insertAt = [&](std::size_t at) {
+        endLastLineBefore(at);
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), entry.begin(), entry.end());
     };
     if (const auto at = findEntry(app, key)) {
@@ -217,6 +272,7 @@ void ProfileDocument::set(std::string_view app, std::string_view key, std::span<
     } else if (const auto header = findSection(app)) {
         insertAt(endOfSection(*header));
     } else {
+        endLastLineBefore(lines_.size());
         if (!lines_.empty() && lines_.back().kind != Kind::Blank)
             lines_.push_back(parse(""));
         std::string section;
@@ -232,9 +288,11 @@ void ProfileDocument::set(std::string_view app, std::string_view key, std::span<
 std::string ProfileDocument::text() const
 {
     std::string text;
+    if (byteOrderMark_)
+        text += byteOrderMark;
     for (const Line& line : lines_) {
         text += line.text;
-        text += '\n';
+        text += line.end;
     }
     return text;
 }
@@ -283,55 +341,141 @@ std::optional<std::string> ProfilePath(HINI hini)
     return std::string(home) + "/.config/zorvik/" + file;
 }
 
+ProfileFileOperations DefaultProfileFiles()
+{
+    return {
+        .open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+        .flock = ::flock,
+        .read = ::read,
+        .write = ::write,
+        .fsync = ::fsync,
+        .rename = ::rename,
+        .close = ::close,
+        .lockWait = std::chrono::seconds(2),
+    };
+}
+
+ProfileFileOperations& ProfileFiles()
+{
+    static ProfileFileOperations files = DefaultProfileFiles();
+    return files;
+}
+
 namespace {
+
+// Larger than any profile a person keeps by hand; a file over it is taken for
+// something else and treated as unreadable, so it is never replaced either.
+constexpr off_t sizeLimit = 1 << 20;
+
+std::string describe(std::string_view what, int error)
+{
+    std::string text(what);
+    text += ": ";
+    text += std::strerror(error);
+    return text;
+}
 
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
+    {
+        if (this != &other) {
+            close();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
     ~FileDescriptor() { close(); }
 
     int get() const noexcept { return fd_; }
     explicit operator bool() const noexcept { return fd_ >= 0; }
-    // Some file systems report a failed write only here.
+    // Some file systems report a failed write only here. An EINTR is no
+    // failure: Linux has let go of the descriptor by then (closing it again
+    // could close another's), and what we wrote has been synced before.
     bool close() noexcept
     {
         const int fd = std::exchange(fd_, -1);
-        return fd >= 0 && ::close(fd) == 0;
+        return fd >= 0 && (ProfileFiles().close(fd) == 0 || errno == EINTR);
     }
 
 private:
     int fd_;
 };
 
+FileDescriptor openFile(const std::string& path, int flags, mode_t mode = 0)
+{
+    for (;;) {
+        const int fd = ProfileFiles().open(path.c_str(), flags, mode);
+        if (fd >= 0 || errno != EINTR)
+            return FileDescriptor(fd);
+    }
+}
+
+// Lock files that were still held when a write gave up on them. The next
+// writes try them only briefly, so that a clock ending with five keys to save
+// does not wait five times for a lock that is stuck.
+std::set<std::string>& stuckLocks()
+{
+    static std::set<std::string> locks;
+    return locks;
+}
+
 // An exclusive flock on a file beside the profile. The profile itself is
-// replaced by every write, which would take a lock on it away with it.
+// replaced by every write, which would take a lock on it away with it. The
+// wait is a loop of tries rather than one blocking call: a blocked flock
+// would sleep through the signal that is to end the clock.
 class FileLock {
 public:
-    explicit FileLock(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600))
+    explicit FileLock(const std::string& path)
+        : path_(path), fd_(openFile(path, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644))
     {
-        if (!fd_)
+        if (!fd_) {
+            failure_ = describe("cannot open its lock file " + path, errno);
             return;
-        int result = 0;
-        do
-            result = ::flock(fd_.get(), LOCK_EX);
-        while (result != 0 && errno == EINTR);
-        held_ = result == 0;
+        }
+        const bool stuck = stuckLocks().contains(path);
+        const auto wait = stuck ? std::min(ProfileFiles().lockWait, std::chrono::milliseconds(100))
+                                : ProfileFiles().lockWait;
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            if (ProfileFiles().flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) {
+                held_ = true;
+                stuckLocks().erase(path);
+                return;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK) {
+                failure_ = describe("cannot lock " + path, errno);
+                return;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline)
+                break;
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - now,
+                                                                                     std::chrono::milliseconds(10)));
+        }
+        stuckLocks().insert(path);
+        failure_ = "another process holds " + path;
     }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
     ~FileLock()
     {
         if (held_)
-            ::flock(fd_.get(), LOCK_UN);
+            ProfileFiles().flock(fd_.get(), LOCK_UN);
     }
 
     bool held() const noexcept { return held_; }
+    const std::string& failure() const noexcept { return failure_; }
 
 private:
+    std::string path_;
     FileDescriptor fd_;
     bool held_ = false;
+    std::string failure_;
 };
 
 std::string folderOf(const std::string& path)
@@ -342,12 +486,72 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string nameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool allOf(std::string_view text, std::string_view characters)
+{
+    return !text.empty() && text.find_first_not_of(characters) == std::string_view::npos;
+}
+
+constexpr std::string_view digits = "0123456789";
+
+// Our temporary files: ".system.ini.tmp.<pid>.<n>", and "system.ini.tmp.XXXXXX"
+// as earlier versions named them.
+bool isOurTemporary(std::string_view entry, const std::string& name)
+{
+    const std::string hidden = "." + name + ".tmp.";
+    if (entry.starts_with(hidden)) {
+        entry.remove_prefix(hidden.size());
+        const auto dot = entry.find('.');
+        return dot != std::string_view::npos && allOf(entry.substr(0, dot), digits)
+            && allOf(entry.substr(dot + 1), digits);
+    }
+    const std::string old = name + ".tmp.";
+    return entry.starts_with(old) && entry.size() == old.size() + 6
+        && allOf(entry.substr(old.size()), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+}
+
+// Left behind by a writer that was killed before it could rename or remove
+// its file. Only the lock's holder writes one, so while we hold the lock no
+// other writer's file can be among them.
+void removeStaleTemporaries(const std::string& target)
+{
+    DIR* folder = ::opendir(folderOf(target).c_str());
+    if (!folder)
+        return;
+    const std::unique_ptr<DIR, int (*)(DIR*)> closer(folder, ::closedir);
+    const std::string name = nameOf(target);
+    while (const dirent* entry = ::readdir(folder)) {
+        if (isOurTemporary(entry->d_name, name))
+            ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+}
+
 // A new file beside the profile, gone again unless it has replaced it.
 class TempFile {
 public:
-    explicit TempFile(const std::string& target)
-        : path_(target + ".tmp.XXXXXX"), fd_(::mkostemp(path_.data(), O_CLOEXEC)), created_(static_cast<bool>(fd_))
+    explicit TempFile(const std::string& target) : fd_(-1)
     {
+        static unsigned counter = 0;
+        const std::string prefix = folderOf(target) + "/." + nameOf(target) + ".tmp." + std::to_string(::getpid()) + ".";
+        for (int attempt = 0; attempt < 100 && !fd_; ++attempt) {
+            path_ = prefix + std::to_string(counter++);
+            fd_ = openFile(path_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+            if (!fd_ && errno != EEXIST)
+                break;
+        }
+        if (!fd_) {
+            failure_ = describe("cannot create a new file beside it", errno);
+            return;
+        }
+        created_ = true;
+        struct stat info {};
+        if (::fstat(fd_.get(), &info) == 0)
+            inode_ = info.st_ino;
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -357,99 +561,321 @@ public:
             ::unlink(path_.c_str());
     }
 
-    bool replace(const std::string& target, std::string_view text)
+    // Puts text in place of target, with old's mode and group when there is
+    // an old file. Empty when done, else what failed.
+    std::string replace(const std::string& target, std::string_view text, const struct stat* old)
     {
-        if (!fd_ || !writeAll(text) || ::fsync(fd_.get()) != 0)
-            return false;
-        if (!fd_.close() || ::rename(path_.c_str(), target.c_str()) != 0)
-            return false;
+        if (!fd_)
+            return failure_;
+        if (const int error = writeAll(text))
+            return describe("cannot write the new file", error);
+        if (old) {
+            // The mode is the user's choice; the group may be one we are not
+            // in, and then the file keeps ours.
+            if (::fchmod(fd_.get(), old->st_mode & 07777) != 0)
+                return describe("cannot give the new file the old one's mode", errno);
+            if (old->st_gid != ::getegid())
+                (void)!::fchown(fd_.get(), static_cast<uid_t>(-1), old->st_gid);
+        }
+        if (!retried([&] { return ProfileFiles().fsync(fd_.get()); }))
+            return describe("cannot sync the new file", errno);
+        if (!fd_.close())
+            return describe("cannot close the new file", errno);
+        if (!renameOver(target))
+            return describe("cannot put the new file in place", errno);
         renamed_ = true;
         // The new file is in place now; a folder that cannot be synced leaves
         // nothing to undo, so it does not fail the write.
-        FileDescriptor folder(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        FileDescriptor folder = openFile(folderOf(target), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder)
-            ::fsync(folder.get());
-        return true;
+            retried([&] { return ProfileFiles().fsync(folder.get()); });
+        return {};
     }
 
+    ino_t inode() const noexcept { return inode_; }
+
 private:
-    bool writeAll(std::string_view text)
+    template <class Call> static bool retried(Call call)
+    {
+        for (;;) {
+            if (call() == 0)
+                return true;
+            if (errno != EINTR)
+                return false;
+        }
+    }
+
+    // An interrupted rename may have happened all the same; then the retry
+    // finds no file to move and the target is ours.
+    bool renameOver(const std::string& target)
+    {
+        bool interrupted = false;
+        for (;;) {
+            if (ProfileFiles().rename(path_.c_str(), target.c_str()) == 0)
+                return true;
+            if (errno == EINTR) {
+                interrupted = true;
+                continue;
+            }
+            const int error = errno;
+            struct stat info {};
+            if (interrupted && error == ENOENT && ::stat(target.c_str(), &info) == 0 && info.st_ino == inode_)
+                return true;
+            errno = error;
+            return false;
+        }
+    }
+
+    // 0 when all of text is written, else the error.
+    int writeAll(std::string_view text)
     {
         while (!text.empty()) {
-            const ssize_t written = ::write(fd_.get(), text.data(), text.size());
+            const ssize_t written = ProfileFiles().write(fd_.get(), text.data(), text.size());
             if (written < 0 && errno == EINTR)
                 continue;
-            if (written <= 0)
-                return false;
+            if (written < 0)
+                return errno;
+            if (written == 0)
+                return ENOSPC;
             text.remove_prefix(static_cast<std::size_t>(written));
         }
-        return true;
+        return 0;
     }
 
     std::string path_;
     FileDescriptor fd_;
-    bool created_;
+    std::string failure_;
+    bool created_ = false;
     bool renamed_ = false;
+    ino_t inode_ = 0;
 };
+
+// Who a file is, as far as telling that it has not changed goes: a write of
+// ours makes a new file (a new inode), an edit in place changes the times.
+struct FileStamp {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+    timespec changed;
+
+    explicit FileStamp(const struct stat& info)
+        : device(info.st_dev), inode(info.st_ino), size(info.st_size), modified(info.st_mtim), changed(info.st_ctim)
+    {
+    }
+    bool operator==(const FileStamp& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+// The files read last, parsed, so that the five queries of a start and the
+// five writes of a shutdown read the file once rather than ten times.
+class DocumentCache {
+public:
+    std::shared_ptr<const ProfileDocument> find(const struct stat& info) const
+    {
+        const FileStamp stamp(info);
+        for (const auto& entry : entries_) {
+            if (entry.stamp == stamp)
+                return entry.document;
+        }
+        return nullptr;
+    }
+
+    void remember(const struct stat& info, std::shared_ptr<const ProfileDocument> document)
+    {
+        const FileStamp stamp(info);
+        std::erase_if(entries_, [&](const Entry& e) { return e.stamp.device == stamp.device && e.stamp.inode == stamp.inode; });
+        if (entries_.size() >= 4)
+            entries_.erase(entries_.begin());
+        entries_.push_back({ stamp, std::move(document) });
+    }
+
+private:
+    struct Entry {
+        FileStamp stamp;
+        std::shared_ptr<const ProfileDocument> document;
+    };
+    std::vector<Entry> entries_;
+};
+
+// File times are coarse (a few milliseconds, seconds on some file systems):
+// a file changed in place in the same tick as our read would keep its stamp.
+// So a file read is kept only when it was last changed well before; the files
+// we write ourselves are new files made under the lock and always kept.
+bool changedLongAgo(const struct stat& info)
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return info.st_mtim.tv_sec + 2 < now.tv_sec;
+}
+
+DocumentCache& documents()
+{
+    static DocumentCache cache;
+    return cache;
+}
 
 struct ProfileFile {
     enum class Status { Read, Missing, Unreadable } status;
-    std::string text;
+    std::string failure;                             // why it is unreadable
+    struct stat info {};                             // when read
+    std::shared_ptr<const ProfileDocument> document; // when read
 };
+
+ProfileFile unreadable(std::string why) { return { ProfileFile::Status::Unreadable, std::move(why), {}, nullptr }; }
 
 ProfileFile readProfileFile(const std::string& path)
 {
-    // O_NONBLOCK: a FIFO in the profile's place must not hang the caller.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd)
-        return { errno == ENOENT ? ProfileFile::Status::Missing : ProfileFile::Status::Unreadable, {} };
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return { ProfileFile::Status::Unreadable, {} };
-    std::string text(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    if (::stat(path.c_str(), &info) == 0) {
+        if (auto document = documents().find(info))
+            return { ProfileFile::Status::Read, {}, info, std::move(document) };
+    }
+    // O_NONBLOCK: a FIFO in the profile's place must not hang the caller.
+    FileDescriptor fd = openFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (!fd) {
+        if (errno == ENOENT)
+            return { ProfileFile::Status::Missing, {}, {}, nullptr };
+        return unreadable(describe("cannot be opened", errno));
+    }
+    if (::fstat(fd.get(), &info) != 0)
+        return unreadable(describe("cannot be examined", errno));
+    if (!S_ISREG(info.st_mode))
+        return unreadable("is not a regular file");
+    if (info.st_size > sizeLimit)
+        return unreadable("is larger than 1 MiB");
+    // One byte more than the limit tells a file that has grown since fstat.
+    std::string text(static_cast<std::size_t>(sizeLimit) + 1, '\0');
     std::size_t used = 0;
-    for (;;) {
-        if (used == text.size())
-            text.resize(text.size() * 2);
-        const ssize_t got = ::read(fd.get(), text.data() + used, text.size() - used);
+    while (used < text.size()) {
+        const ssize_t got = ProfileFiles().read(fd.get(), text.data() + used, text.size() - used);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return { ProfileFile::Status::Unreadable, {} };
+            return unreadable(describe("cannot be read", errno));
         if (got == 0)
             break;
         used += static_cast<std::size_t>(got);
     }
+    if (used > static_cast<std::size_t>(sizeLimit))
+        return unreadable("is larger than 1 MiB");
     text.resize(used);
-    return { ProfileFile::Status::Read, std::move(text) };
+    auto document = std::make_shared<const ProfileDocument>(text);
+    if (changedLongAgo(info))
+        documents().remember(info, document);
+    return { ProfileFile::Status::Read, {}, info, std::move(document) };
 }
 
-bool makeFolders(const std::string& folder)
+// The keys whose query found their file unreadable, by file, application and
+// key. The caller went on with a value that did not come from the file (the
+// clock keeps its default), and writing that back once the file reads again
+// would replace the user's value with it; a later query that reads the file
+// lets the key be written again.
+std::set<std::string>& unreadKeys()
+{
+    static std::set<std::string> keys;
+    return keys;
+}
+
+std::string unreadKey(const std::string& path, std::string_view app, std::string_view key)
+{
+    std::string id = path;
+    id += '\0';
+    id += app;
+    id += '\0';
+    id += key;
+    return id;
+}
+
+// 0 when every folder of the path is there or made now, else the error.
+int makeFolders(const std::string& folder)
 {
     for (auto slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string prefix = folder.substr(0, slash);
         if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
+            return errno;
         if (slash == std::string::npos)
-            return true;
+            return 0;
     }
 }
 
-bool storeValue(const std::string& path, std::string_view app, std::string_view key,
-                std::span<const std::byte> value)
+// The file a path names once its final symlinks are followed (a dotfile
+// manager keeps system.ini as a link into its own folder): the file to
+// replace, in the folder where the new one is made. A link to nothing names
+// the file it would create.
+std::optional<std::string> followFinalLinks(std::string path)
 {
-    if (!makeFolders(folderOf(path)))
-        return false;
-    const FileLock lock(path + ".lock");
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0)
+            return errno == ENOENT ? std::optional(path) : std::nullopt;
+        if (!S_ISLNK(info.st_mode))
+            return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0)
+            return std::nullopt;
+        if (static_cast<std::size_t>(length) == target.size()) {
+            errno = ENAMETOOLONG;
+            return std::nullopt;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        path = target.starts_with('/') ? target : folderOf(path) + "/" + target;
+    }
+    errno = ELOOP;
+    return std::nullopt;
+}
+
+// Why an old file is not ours to replace, or empty. Renaming over a file
+// needs only the folder's permission, so the file's own is checked here: a
+// file made read-only or kept by another user stays as it is.
+std::string whyNotReplace(const std::string& path, const struct stat& info)
+{
+    if (info.st_uid != ::geteuid())
+        return "belongs to another user";
+    if ((info.st_mode & S_IWUSR) == 0)
+        return "is read-only";
+    if (::access(path.c_str(), W_OK) != 0)
+        return describe("may not be written", errno);
+    return {};
+}
+
+// The reason the value was not stored, empty when it was.
+std::string storeValue(const std::string& path, std::string_view app, std::string_view key,
+                       std::span<const std::byte> value)
+{
+    if (unreadKeys().contains(unreadKey(path, app, key)))
+        return "the file could not be read when this key was asked for, so the value is not the file's";
+    if (const int error = makeFolders(folderOf(path)))
+        return describe("cannot make its folder", error);
+    const auto target = followFinalLinks(path);
+    if (!target)
+        return describe("cannot follow its link", errno);
+    const FileLock lock(*target + ".lock");
     if (!lock.held())
-        return false;
-    const ProfileFile file = readProfileFile(path);
+        return lock.failure();
+    removeStaleTemporaries(*target);
+    const ProfileFile file = readProfileFile(*target);
     if (file.status == ProfileFile::Status::Unreadable)
-        return false; // what we cannot read we must not replace
-    ProfileDocument document(file.status == ProfileFile::Status::Missing ? newFileHeader : file.text);
-    document.set(app, key, value);
-    TempFile temp(path);
-    return temp.replace(path, document.text());
+        return file.failure + ", so it is not replaced"; // what we cannot read we must not replace
+    const bool exists = file.status == ProfileFile::Status::Read;
+    if (exists) {
+        if (auto why = whyNotReplace(*target, file.info); !why.empty())
+            return why;
+    }
+    auto document = std::make_shared<ProfileDocument>(exists ? *file.document : ProfileDocument(newFileHeader));
+    document->set(app, key, value);
+    TempFile temp(*target);
+    if (auto failure = temp.replace(*target, document->text(), exists ? &file.info : nullptr); !failure.empty())
+        return failure;
+    struct stat info {};
+    if (::stat(target->c_str(), &info) == 0 && info.st_ino == temp.inode())
+        documents().remember(info, std::move(document));
+    return {};
 }
 
 } // namespace
@@ -462,9 +888,15 @@ std::optional<std::vector<std::byte>> QueryProfileValue(HINI hini, std::string_v
     if (!appName || !keyName || !path)
         return std::nullopt;
     const auto file = readProfileFile(*path);
-    if (file.status != ProfileFile::Status::Read)
+    const auto id = unreadKey(*path, *appName, *keyName);
+    if (file.status == ProfileFile::Status::Unreadable) {
+        unreadKeys().insert(id);
         return std::nullopt;
-    return ProfileDocument(file.text).find(*appName, *keyName);
+    }
+    unreadKeys().erase(id);
+    if (file.status == ProfileFile::Status::Missing)
+        return std::nullopt;
+    return file.document->find(*appName, *keyName);
 }
 
 bool WriteProfileValue(HINI hini, std::string_view app, std::string_view key, std::span<const std::byte> value)
@@ -474,7 +906,14 @@ bool WriteProfileValue(HINI hini, std::string_view app, std::string_view key, st
     const auto path = ProfilePath(hini);
     if (!appName || !keyName || !path)
         return false;
-    return storeValue(*path, *appName, *keyName, value);
+    const std::string failure = storeValue(*path, *appName, *keyName, value);
+    if (failure.empty())
+        return true;
+    // Not a report to the user, who sees no errors: a note for whoever reads
+    // the session's log, one line per lost write.
+    std::fprintf(stderr, "%s: %s not saved in %s: %s\n", program_invocation_short_name, keyName->c_str(),
+                 path->c_str(), failure.c_str());
+    return false;
 }
 
 } // namespace pm

@@ -27,18 +27,24 @@ std::optional<std::string> ProfileAppName(std::string_view app);
 std::optional<std::string> ProfileKeyName(std::string_view key);
 
 // The value of key in app in hini's file; nullopt when a name cannot be held,
-// the file is missing or unreadable, or the entry is absent or broken.
+// the file is missing or unreadable (over 1 MiB counts as unreadable), or the
+// entry is absent or broken.
 std::optional<std::vector<std::byte>> QueryProfileValue(HINI hini, std::string_view app, std::string_view key);
 
 // Makes value the whole value of key in app in hini's file, creating the file
 // and its folders when needed, under a lock and by replacing the file whole.
-// false when nothing was changed: a name cannot be held, or the file cannot be
-// read or written.
+// false when nothing was changed: a name cannot be held, the file cannot be
+// read or written, is not ours to replace, or this key's query found it
+// unreadable (see profile.cpp); a failure also says why in one line on
+// standard error.
 bool WriteProfileValue(HINI hini, std::string_view app, std::string_view key, std::span<const std::byte> value);
 
-// One profile file, line by line. Every line but the one key that set()
-// changes is written back by text() as it was read; only line ends become
-// "\n". Names passed in are taken as ProfileAppName/ProfileKeyName give them.
+// One profile file, line by line: the parser and writer on their own, which
+// touch no file. Every line but those set() changes is given back by text()
+// byte for byte with its own line end ("\n", "\r\n" or a lone "\r"), and a
+// leading UTF-8 byte-order mark is kept, so text() of a document nobody
+// changed is the text it was made from. Names passed in are taken as
+// ProfileAppName/ProfileKeyName give them.
 class ProfileDocument {
 public:
     explicit ProfileDocument(std::string_view text);
@@ -49,7 +55,8 @@ public:
 
     // Makes value the key's whole value: replaces the first entry, or adds
     // one at the end of the first section named app, or adds that section at
-    // the end. The generated comment above the entry follows the value.
+    // the end. The generated comment above the entry follows the value. New
+    // lines end as the file's first line does.
     void set(std::string_view app, std::string_view key, std::span<const std::byte> value);
 
     std::string text() const;
@@ -59,15 +66,18 @@ private:
     struct Line {
         Kind kind;
         std::string text;  // without its line end
+        std::string end;   // its line end as read; empty only on a last line
         std::string name;  // of a section or an entry, stripped
         std::string value; // an entry's hex digits, stripped
     };
 
-    static Line parse(std::string_view text);
+    Line parse(std::string_view text) const;
     std::optional<std::size_t> findEntry(std::string_view app, std::string_view key) const;
     std::optional<std::size_t> findSection(std::string_view app) const;
     std::size_t endOfSection(std::size_t header) const;
 
+    bool byteOrderMark_ = false;
+    std::string lineEnd_ = "\n";
     std::vector<Line> lines_;
 };
 

@@ -16,142 +16,11 @@
 
 #include "pm/text/profile.h"
 #include "pm/pm.h"
+#include "profile_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
-
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-std::span<const std::byte> asBytes(const Bytes& bytes) { return std::as_bytes(std::span(bytes)); }
-
-BOOL write(HINI hini, const char* app, const char* key, const Bytes& value)
-{
-    return PrfWriteProfileData(hini, app, key, value.data(), static_cast<ULONG>(value.size()));
-}
-
-// The stored value, read through a buffer far larger than any value here.
-std::optional<Bytes> query(HINI hini, const char* app, const char* key)
-{
-    Bytes buffer(4096, 0xAA);
-    ULONG length = static_cast<ULONG>(buffer.size());
-    if (!PrfQueryProfileData(hini, app, key, buffer.data(), &length))
-        return std::nullopt;
-    buffer.resize(length);
-    return buffer;
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, std::string_view text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<std::string> linesOf(std::string_view text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in { std::string(text) };
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// Whether every line of before is still in after, in the same order.
-bool keepsInOrder(const std::vector<std::string>& before, const std::vector<std::string>& after)
-{
-    auto at = after.begin();
-    for (const auto& line : before) {
-        at = std::find(at, after.end(), line);
-        if (at == after.end())
-            return false;
-        ++at;
-    }
-    return true;
-}
-
-long countStartingWith(std::string_view text, std::string_view prefix)
-{
-    const auto lines = linesOf(text);
-    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
-}
-
-std::vector<std::string> namesIn(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-unsigned modeOf(const fs::path& path)
-{
-    struct stat info {};
-    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
-
-// The 151-byte format buffer as the clock stores it.
-Bytes selectInfo(std::string_view format)
-{
-    Bytes buffer(151, 0);
-    std::copy(format.begin(), format.end(), buffer.begin());
-    return buffer;
-}
-
-class ProfileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        for (const char* name : { "SYSTEM_INI", "USER_INI", "XDG_CONFIG_HOME", "HOME" }) {
-            const char* value = std::getenv(name);
-            savedEnvironment_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        std::string pattern = (fs::temp_directory_path() / "profile_test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        systemIni_ = dir_ / "system.ini";
-        userIni_ = dir_ / "user.ini";
-        setenv("SYSTEM_INI", systemIni_.c_str(), 1);
-        setenv("USER_INI", userIni_.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir_ / "xdg").c_str(), 1);
-        setenv("HOME", (dir_ / "home").c_str(), 1);
-    }
-
-    void TearDown() override
-    {
-        for (const auto& [name, value] : savedEnvironment_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        std::error_code ignored;
-        for (auto it = fs::recursive_directory_iterator(dir_, ignored); it != fs::recursive_directory_iterator();
-             it.increment(ignored))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir_, ignored);
-    }
-
-    fs::path dir_;
-    fs::path systemIni_;
-    fs::path userIni_;
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
-};
+using namespace profile_test;
 
 // ------------------------------------------------------------- values
 
@@ -395,7 +264,8 @@ TEST(ProfileDocumentTest, OnlyTextValuesGetAComment)
 TEST_F(ProfileTest, BrokenLinesReadAsAbsentAndSurviveRewrites)
 {
     using namespace std::string_literals;
-    const std::string huge(2'000'000, 'x');
+    // two long lines, together just under the size limit
+    const std::string huge(500'000, 'x');
     const std::string before = "[Zorvik]\n"
                                "GOOD1=0a0B\n"
                                "BADHEX=0G\n"
@@ -489,14 +359,6 @@ TEST_F(ProfileTest, MissingFoldersAreCreatedPrivate)
     EXPECT_EQ(modeOf(path), 0600u);
     EXPECT_EQ(namesIn(path.parent_path()), (std::vector<std::string> { "system.ini", "system.ini.lock" }));
     EXPECT_EQ(query(HINI_SYSTEMPROFILE, "Zorvik", "K"), Bytes { 1 });
-}
-
-TEST_F(ProfileTest, RewrittenFileIsPrivate)
-{
-    writeFile(systemIni_, "[Zorvik]\nK=01\n");
-    fs::permissions(systemIni_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
-    ASSERT_TRUE(write(HINI_SYSTEMPROFILE, "Zorvik", "K", { 2 }));
-    EXPECT_EQ(modeOf(systemIni_), 0600u);
 }
 
 TEST_F(ProfileTest, FailedWriteLeavesTheOldFileWhole)
