@@ -429,7 +429,7 @@ std::set<std::string>& stuckLocks()
 class FileLock {
 public:
     explicit FileLock(const std::string& path)
-        : path_(path), fd_(openFile(path, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644))
+        : path_(path), fd_(openFile(path, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600))
     {
         if (!fd_) {
             failure_ = describe("cannot open its lock file " + path, errno);
