@@ -172,6 +172,7 @@ void pumpBackendEvents()
         case EventKind::Quit: {
             // The session ends: every application frame is asked to close,
             // which lets the program save its state and end normally.
+            s.sessionEnded = true;
             bool any = false;
             for (HWND h : std::vector<HWND>(s.topLevels))
                 if (Window* w = s.find(h); w && w->owner == NULLHANDLE && w->className == WC_FRAME) {
@@ -190,6 +191,10 @@ void pumpBackendEvents()
             break;
         case EventKind::FocusLost:
             ++s.inputLost;
+            break;
+        case EventKind::Moved:
+            if (Window* top = topLevelForSurface(e->surface))
+                FollowDesktopMove(*top, e->rootPosition);
             break;
         }
     }
@@ -337,6 +342,11 @@ HMQ WinCreateMsgQueue(HAB hab, LONG)
         return NULLHANDLE;
     s.posted.clear();
     s.hmq = hab | 0x10000;
+    // A queue made after the session ended (the program restarted while the
+    // display went away) would wait for ever: the desktop says nothing more.
+    // Its loop ends at once instead, and the program saves as at any end.
+    if (s.sessionEnded)
+        pm::post(NULLHANDLE, WM_QUIT, nullptr, nullptr, s.backend().now());
     return s.hmq;
 }
 
@@ -393,6 +403,13 @@ BOOL WinQueryMsgPos(HAB, POINTL* point)
 namespace pm {
 
 bool HaveMessageQueue() { return Session::get().hmq != NULLHANDLE; }
+
+void PutBackMsg(const QMSG& qmsg)
+{
+    auto& s = Session::get();
+    if (s.hmq != NULLHANDLE)
+        s.posted.push_front(PostedMsg { qmsg });
+}
 
 ModalScope::ModalScope(HWND hwnd)
     : hwnd_(hwnd)
