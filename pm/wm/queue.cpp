@@ -115,7 +115,8 @@ void keyEvent(const Event& e)
 {
     auto& s = Session::get();
     HWND target = s.focus;
-    if (!s.find(target)) {
+    const bool toFocus = s.find(target) != nullptr;
+    if (!toFocus) {
         Window* top = s.find(s.active);
         if (!top)
             top = topLevelForSurface(e.surface);
@@ -135,6 +136,7 @@ void keyEvent(const Event& e)
             return;
         post(target, WM_CHAR, MPFROM2SHORT(static_cast<USHORT>(flags | KC_VIRTUALKEY), 1),
             MPFROM2SHORT(0, e.virtualKey), e.time);
+        s.posted.back().toFocus = toFocus;
         return;
     }
     bool first = true;
@@ -148,6 +150,7 @@ void keyEvent(const Event& e)
         first = false;
         const USHORT code = ch > 0xFFFF ? 0xFFFD : static_cast<USHORT>(ch);
         post(target, WM_CHAR, MPFROM2SHORT(f, 1), MPFROM2SHORT(code, vk), e.time);
+        s.posted.back().toFocus = toFocus;
     }
 }
 
@@ -260,7 +263,10 @@ BOOL WinGetMsg(HAB hab, QMSG* qmsg, HWND, ULONG, ULONG)
         pm::pumpBackendEvents();
         while (!s.posted.empty()) {
             QMSG q = s.posted.front().qmsg;
+            const bool toFocus = s.posted.front().toFocus;
             s.posted.pop_front();
+            if (toFocus && s.find(s.focus))
+                q.hwnd = s.focus;
             if (q.hwnd != NULLHANDLE && !s.find(q.hwnd))
                 continue; // its window is gone
             *qmsg = q;

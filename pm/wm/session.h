@@ -42,6 +42,10 @@ struct Timer {
 
 struct PostedMsg {
     QMSG qmsg {};
+    // A key typed while a window had the focus goes to whichever window has
+    // it when the key is taken from the queue, as PM routes keys: the keys
+    // before it may have moved the focus.
+    bool toFocus = false;
 };
 
 class Session {

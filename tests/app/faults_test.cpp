@@ -261,5 +261,25 @@ TEST(MovedByTheDesktop, AMoveAloneLeavesThePositionAsStored)
     EXPECT_EQ(app.stored("POSITION"), Bytes(100, 100));
 }
 
+// ------------------------------------------------ keys that come together
+
+TEST(KeysTogether, EachGoesWhereTheFocusIsWhenItIsTaken)
+{
+    // A busy clock finds several keys waiting at once: Tab, Tab and Space
+    // from "~Save" press "Thin Border", as they do one at a time (and not
+    // "~Save", which had the focus when they came).
+    HeadlessApp app;
+    ASSERT_EQ(app.run({ Wait(10), OpenMenu(), Click(IDC_MENU_COLORS),
+                  [](HeadlessBackend& d) {
+                      d.key(VK_TAB);
+                      d.key(VK_TAB);
+                      d.key(VK_SPACE, " ");
+                  },
+                  Wait(10) }),
+        0);
+    EXPECT_EQ(app.stored("PUTINBORDER"), Long(1));
+    EXPECT_EQ(app.starts().size(), 2u) << "the border switch restarts the clock once";
+}
+
 } // namespace
 } // namespace zorvik_test

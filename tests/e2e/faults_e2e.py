@@ -47,7 +47,7 @@ def ends_saved(s, gone, what):
 def server_lost_during_drag(binary):
     """Button 2 held down and the outline on its way: the server ends. The
     clock saves, ends with 0, and the drag moved nothing."""
-    rounds = int(os.environ.get("ZORVIK_FAULT_ROUNDS", "4"))
+    rounds = int(os.environ.get("ZORVIK_FAULT_ROUNDS", "6"))
     for i in range(rounds):
         with XSession(window_manager=True) as s:
             s.write_profile(encode_profile({"Zorvik": {"POSITION": position_bytes(100, 100)}}))
