@@ -264,11 +264,13 @@ ULONG WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, ULONG dlgId, PVOID
                 break;
             if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
                 // The session is ending: the dialog ends, and so does every
-                // loop around it.
-                WinPostMsg(NULLHANDLE, WM_QUIT, nullptr, nullptr);
+                // loop around it, each taking the same quit in turn.
+                pm::PutBackMsg(qmsg);
                 break;
             }
-            // Input for windows other than the innermost dialog is held back.
+            // Input for windows other than the innermost dialog goes nowhere,
+            // as PM drops input for a window that a modal dialog disables;
+            // every other message is dispatched.
             if (!pm::ModalAccepts(qmsg))
                 continue;
             WinDispatchMsg(hab, &qmsg);

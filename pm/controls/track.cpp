@@ -4,23 +4,34 @@
 // manager's (pm/builtin.h): the outline shows above every window on any
 // desktop and never touches the windows underneath.
 #include <algorithm>
+#include <cstdint>
 
 #include "controls.h"
 
 namespace pm {
 namespace {
 
+// The rectangle's edges in 64 bits: a frame stored far off the screen, plus
+// the pointer's travel and the keyboard's steps, overflows a LONG.
+struct WideRect {
+    std::int64_t xLeft, yBottom, xRight, yTop;
+};
+
+LONG Saturated(std::int64_t v) { return static_cast<LONG>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+RECTL Narrowed(const WideRect& r) { return RECTL { Saturated(r.xLeft), Saturated(r.yBottom), Saturated(r.xRight), Saturated(r.yTop) }; }
+
 // Moves r so that it lies inside the boundary (its lower-left corner wins
 // when it is the larger of the two).
-void KeepInside(RECTL& r, const RECTL& boundary)
+void KeepInside(WideRect& r, const RECTL& boundary)
 {
-    const LONG width = r.xRight - r.xLeft;
-    const LONG height = r.yTop - r.yBottom;
-    LONG x = std::min(r.xLeft, boundary.xRight - width);
-    LONG y = std::min(r.yBottom, boundary.yTop - height);
-    x = std::max(x, boundary.xLeft);
-    y = std::max(y, boundary.yBottom);
-    r = RECTL { x, y, x + width, y + height };
+    const std::int64_t width = r.xRight - r.xLeft;
+    const std::int64_t height = r.yTop - r.yBottom;
+    std::int64_t x = std::min<std::int64_t>(r.xLeft, boundary.xRight - width);
+    std::int64_t y = std::min<std::int64_t>(r.yBottom, boundary.yTop - height);
+    x = std::max<std::int64_t>(x, boundary.xLeft);
+    y = std::max<std::int64_t>(y, boundary.yBottom);
+    r = WideRect { x, y, x + width, y + height };
 }
 
 bool IsMouseMessage(ULONG msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST; }
@@ -46,14 +57,19 @@ BOOL WinTrackRect(HWND, HPS, TRACKINFO* info)
     const bool inBoundary = (info->fs & TF_ALLINBOUNDARY) != 0;
     POINTL pointerStart {}; // where the press that started the drag was
     WinQueryMsgPos(hab, &pointerStart);
-    POINTL mouse {};  // pointer travel since the start
-    POINTL keys {};   // keyboard steps since the start
+    std::int64_t mouseX = 0; // pointer travel since the start
+    std::int64_t mouseY = 0;
+    std::int64_t keysX = 0; // keyboard steps since the start
+    std::int64_t keysY = 0;
+    pm::WideRect wide {};
     RECTL now = start;
     auto follow = [&] {
-        now = RECTL { start.xLeft + mouse.x + keys.x, start.yBottom + mouse.y + keys.y,
-            start.xRight + mouse.x + keys.x, start.yTop + mouse.y + keys.y };
+        const std::int64_t dx = mouseX + keysX;
+        const std::int64_t dy = mouseY + keysY;
+        wide = pm::WideRect { start.xLeft + dx, start.yBottom + dy, start.xRight + dx, start.yTop + dy };
         if (inBoundary)
-            pm::KeepInside(now, info->rclBoundary);
+            pm::KeepInside(wide, info->rclBoundary);
+        now = pm::Narrowed(wide);
     };
     follow();
 
@@ -63,14 +79,21 @@ BOOL WinTrackRect(HWND, HPS, TRACKINFO* info)
     QMSG qmsg {};
     for (;;) {
         if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
-            // The session is ending: give the end back to the program's loop.
-            WinPostMsg(NULLHANDLE, WM_QUIT, nullptr, nullptr);
+            // The session is ending: the quit goes back to the program's loop.
+            pm::PutBackMsg(qmsg);
             return FALSE;
         }
-        if (grab.lost())
-            return FALSE; // another client took the pointer
+        if (grab.lost()) {
+            // Another client took the pointer, or the display went away. The
+            // message that came with the loss is not the drag's: when the
+            // display went, it is the desktop's close, and the program must
+            // see it to save and end.
+            pm::PutBackMsg(qmsg);
+            return FALSE;
+        }
         if (pm::IsMouseMessage(qmsg.msg)) {
-            mouse = POINTL { qmsg.ptl.x - pointerStart.x, qmsg.ptl.y - pointerStart.y };
+            mouseX = static_cast<std::int64_t>(qmsg.ptl.x) - pointerStart.x;
+            mouseY = static_cast<std::int64_t>(qmsg.ptl.y) - pointerStart.y;
             follow();
             outline.moveTo(now);
             if (pm::IsButtonUp(qmsg.msg))
@@ -86,24 +109,24 @@ BOOL WinTrackRect(HWND, HPS, TRACKINFO* info)
                 return FALSE;
             if (vk == VK_ENTER || vk == VK_NEWLINE)
                 break;
-            const LONG dx = std::max<LONG>(1, info->cxKeyboard);
-            const LONG dy = std::max<LONG>(1, info->cyKeyboard);
+            const std::int64_t dx = std::max<LONG>(1, info->cxKeyboard);
+            const std::int64_t dy = std::max<LONG>(1, info->cyKeyboard);
             if (vk == VK_LEFT)
-                keys.x -= dx;
+                keysX -= dx;
             else if (vk == VK_RIGHT)
-                keys.x += dx;
+                keysX += dx;
             else if (vk == VK_UP)
-                keys.y += dy;
+                keysY += dy;
             else if (vk == VK_DOWN)
-                keys.y -= dy;
+                keysY -= dy;
             else
                 continue;
             // A step that the boundary stopped is not remembered.
-            const RECTL before = now;
+            const pm::WideRect before = wide;
             follow();
-            if (inBoundary && now.xLeft == before.xLeft && now.yBottom == before.yBottom) {
-                keys.x = now.xLeft - start.xLeft - mouse.x;
-                keys.y = now.yBottom - start.yBottom - mouse.y;
+            if (inBoundary && wide.xLeft == before.xLeft && wide.yBottom == before.yBottom) {
+                keysX = wide.xLeft - start.xLeft - mouseX;
+                keysY = wide.yBottom - start.yBottom - mouseY;
             }
             outline.moveTo(now);
             continue;

@@ -44,6 +44,7 @@ SurfaceId HeadlessBackend::createSurface(const SurfaceSpec& spec)
     const SurfaceId id = nextId_++;
     SurfaceState state;
     state.spec = spec;
+    state.spec.rect = ClampDeviceRect(spec.rect);
     state.pixels.assign(static_cast<size_t>(std::max(1, spec.rect.width)) * std::max(1, spec.rect.height),
         0xFFFFFFFF);
     surfaces_.emplace(id, std::move(state));
@@ -60,6 +61,7 @@ void HeadlessBackend::destroySurface(SurfaceId id)
 
 void HeadlessBackend::setSurfaceRect(SurfaceId id, DeviceRect rect)
 {
+    rect = ClampDeviceRect(rect);
     auto it = surfaces_.find(id);
     if (it == surfaces_.end())
         return;
@@ -188,6 +190,8 @@ std::optional<std::string> HeadlessBackend::clipboardText(bool primary) { return
 
 void HeadlessBackend::inject(Event e)
 {
+    if (disconnected_)
+        return; // a desktop that has gone says nothing more
     e.time = now_;
     ++activity_;
     events_.push_back(std::move(e));
@@ -292,6 +296,29 @@ void HeadlessBackend::quit()
 {
     Event e;
     e.kind = EventKind::Quit;
+    inject(std::move(e));
+}
+
+void HeadlessBackend::disconnect()
+{
+    if (disconnected_)
+        return;
+    loseGrab();
+    quit();
+    disconnected_ = true;
+}
+
+void HeadlessBackend::moveSurface(SurfaceId id, DevicePoint topLeft)
+{
+    auto it = surfaces_.find(id);
+    if (it == surfaces_.end())
+        return;
+    auto& r = it->second.spec.rect;
+    r = ClampDeviceRect(DeviceRect { topLeft.x, topLeft.y, r.width, r.height });
+    Event e;
+    e.kind = EventKind::Moved;
+    e.surface = id;
+    e.rootPosition = { r.x, r.y };
     inject(std::move(e));
 }
 

@@ -115,7 +115,8 @@ void keyEvent(const Event& e)
 {
     auto& s = Session::get();
     HWND target = s.focus;
-    if (!s.find(target)) {
+    const bool toFocus = s.find(target) != nullptr;
+    if (!toFocus) {
         Window* top = s.find(s.active);
         if (!top)
             top = topLevelForSurface(e.surface);
@@ -135,6 +136,7 @@ void keyEvent(const Event& e)
             return;
         post(target, WM_CHAR, MPFROM2SHORT(static_cast<USHORT>(flags | KC_VIRTUALKEY), 1),
             MPFROM2SHORT(0, e.virtualKey), e.time);
+        s.posted.back().toFocus = toFocus;
         return;
     }
     bool first = true;
@@ -148,6 +150,7 @@ void keyEvent(const Event& e)
         first = false;
         const USHORT code = ch > 0xFFFF ? 0xFFFD : static_cast<USHORT>(ch);
         post(target, WM_CHAR, MPFROM2SHORT(f, 1), MPFROM2SHORT(code, vk), e.time);
+        s.posted.back().toFocus = toFocus;
     }
 }
 
@@ -172,6 +175,7 @@ void pumpBackendEvents()
         case EventKind::Quit: {
             // The session ends: every application frame is asked to close,
             // which lets the program save its state and end normally.
+            s.sessionEnded = true;
             bool any = false;
             for (HWND h : std::vector<HWND>(s.topLevels))
                 if (Window* w = s.find(h); w && w->owner == NULLHANDLE && w->className == WC_FRAME) {
@@ -190,6 +194,10 @@ void pumpBackendEvents()
             break;
         case EventKind::FocusLost:
             ++s.inputLost;
+            break;
+        case EventKind::Moved:
+            if (Window* top = topLevelForSurface(e->surface))
+                FollowDesktopMove(*top, e->rootPosition);
             break;
         }
     }
@@ -293,7 +301,10 @@ BOOL WinGetMsg(HAB hab, QMSG* qmsg, HWND, ULONG, ULONG)
         pm::pumpBackendEvents();
         while (!s.posted.empty()) {
             QMSG q = s.posted.front().qmsg;
+            const bool toFocus = s.posted.front().toFocus;
             s.posted.pop_front();
+            if (toFocus && s.find(s.focus))
+                q.hwnd = s.focus;
             if (q.hwnd != NULLHANDLE && !s.find(q.hwnd))
                 continue; // its window is gone
             *qmsg = q;
@@ -372,6 +383,11 @@ HMQ WinCreateMsgQueue(HAB hab, LONG)
         return NULLHANDLE;
     s.posted.clear();
     s.hmq = hab | 0x10000;
+    // A queue made after the session ended (the program restarted while the
+    // display went away) would wait for ever: the desktop says nothing more.
+    // Its loop ends at once instead, and the program saves as at any end.
+    if (s.sessionEnded)
+        pm::post(NULLHANDLE, WM_QUIT, nullptr, nullptr, s.backend().now());
     return s.hmq;
 }
 
@@ -429,6 +445,13 @@ BOOL WinQueryMsgPos(HAB, POINTL* point)
 namespace pm {
 
 bool HaveMessageQueue() { return Session::get().hmq != NULLHANDLE; }
+
+void PutBackMsg(const QMSG& qmsg)
+{
+    auto& s = Session::get();
+    if (s.hmq != NULLHANDLE)
+        s.posted.push_front(PostedMsg { qmsg });
+}
 
 ModalScope::ModalScope(HWND hwnd)
     : hwnd_(hwnd)

@@ -25,6 +25,7 @@ Session& Session::get()
 void Session::installBackend(std::unique_ptr<Backend> b)
 {
     reset();
+    sessionEnded = false;
     backend_ = std::move(b);
 }
 

@@ -18,6 +18,7 @@
 // identity.h; the public side is pm/include/pm (pm.h, builtin.h, drawing.h).
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -44,6 +45,10 @@ struct Timer {
 
 struct PostedMsg {
     QMSG qmsg {};
+    // A key typed while a window had the focus goes to whichever window has
+    // it when the key is taken from the queue, as PM routes keys: the keys
+    // before it may have moved the focus.
+    bool toFocus = false;
 };
 
 class Session {
@@ -79,6 +84,10 @@ public:
     // queue (desktop coordinates): a drag starts where its button went down,
     // however far the pointer has gone since.
     std::optional<POINTL> lastMousePos;
+    // The desktop said the session ends (the display went away, a signal
+    // came). It stays said for the desktop's life: a program that starts
+    // its windows again after that (a restart) is told at once.
+    bool sessionEnded = false;
 
     Window* find(HWND hwnd);
     HWND newHandle() { return nextHandle_++; }
@@ -92,10 +101,17 @@ private:
 };
 
 // ---------------------------------------------------------------- helpers
+// Geometry is worked out in 64 bits, whatever the program stored as a
+// position, and then held to what a LONG or an int can carry.
+LONG SaturatedLong(std::int64_t v);
+int SaturatedInt(std::int64_t v);
+
 // Window to top-level conversions; `top` receives the top-level window.
 POINTL WindowOriginInTopLevel(const Window& w, Window** top);
 // The top-level window's rectangle in device pixels on the screen.
 DeviceRect DeviceRectOf(const Window& topLevel);
+// The desktop moved a top-level window to a device top-left corner.
+void FollowDesktopMove(Window& topLevel, DevicePoint topLeft);
 void Invalidate(Window& w, const RECTL* rect, bool children);
 void ShowTopLevel(Window& w, bool show);
 void PresentTopLevel(Window& top, const RECTL& area);

@@ -81,18 +81,23 @@ TrackingOutline::~TrackingOutline() = default;
 
 void TrackingOutline::moveTo(const RECTL& r)
 {
-    const int screenHeight = strips_->backend.screenSize().height;
-    const int x = r.xLeft;
-    const int top = screenHeight - r.yTop;
-    const int width = std::max<LONG>(1, r.xRight - r.xLeft);
-    const int height = std::max<LONG>(1, r.yTop - r.yBottom);
-    const LONG cx = strips_->cx;
-    const LONG cy = strips_->cy;
+    // In 64 bits: the rectangle may lie anywhere a LONG reaches; each strip
+    // is then held to what a desktop can show.
+    const std::int64_t screenHeight = strips_->backend.screenSize().height;
+    const std::int64_t x = r.xLeft;
+    const std::int64_t top = screenHeight - r.yTop;
+    const std::int64_t width = std::max<std::int64_t>(1, static_cast<std::int64_t>(r.xRight) - r.xLeft);
+    const std::int64_t height = std::max<std::int64_t>(1, static_cast<std::int64_t>(r.yTop) - r.yBottom);
+    const std::int64_t cx = strips_->cx;
+    const std::int64_t cy = strips_->cy;
+    auto strip = [](std::int64_t sx, std::int64_t sy, std::int64_t sw, std::int64_t sh) {
+        return ClampDeviceRect(DeviceRect { SaturatedInt(sx), SaturatedInt(sy), SaturatedInt(sw), SaturatedInt(sh) });
+    };
     const std::array<DeviceRect, 4> rects { {
-        { x, top, width, cy },                 // top
-        { x, top + height - cy, width, cy },   // bottom
-        { x, top, cx, height },                // left
-        { x + width - cx, top, cx, height },   // right
+        strip(x, top, width, cy),                // top
+        strip(x, top + height - cy, width, cy),  // bottom
+        strip(x, top, cx, height),               // left
+        strip(x + width - cx, top, cx, height),  // right
     } };
     for (std::size_t i = 0; i < rects.size(); ++i)
         strips_->place(strips_->strips[i], rects[i]);

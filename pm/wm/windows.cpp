@@ -3,6 +3,8 @@
 // lower-left corner relative to its parent, y growing upwards; the desktop's
 // origin is the screen's lower-left corner.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -18,25 +20,54 @@ using pm::Window;
 
 namespace pm {
 
+LONG SaturatedLong(std::int64_t v)
+{
+    return static_cast<LONG>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+int SaturatedInt(std::int64_t v)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
+}
+
 POINTL WindowOriginInTopLevel(const Window& w, Window** top)
 {
-    POINTL origin { 0, 0 };
+    std::int64_t x = 0;
+    std::int64_t y = 0;
     const Window* cur = &w;
     auto& s = Session::get();
     while (cur && cur->parent != HWND_DESKTOP) {
-        origin.x += cur->x;
-        origin.y += cur->y;
+        x += cur->x;
+        y += cur->y;
         cur = s.find(cur->parent);
     }
     if (top)
         *top = const_cast<Window*>(cur);
-    return origin;
+    return POINTL { SaturatedLong(x), SaturatedLong(y) };
 }
 
 DeviceRect DeviceRectOf(const Window& topLevel)
 {
-    const int screenHeight = Session::get().backend().screenSize().height;
-    return DeviceRect { topLevel.x, screenHeight - (topLevel.y + topLevel.cy), topLevel.cx, topLevel.cy };
+    const std::int64_t screenHeight = Session::get().backend().screenSize().height;
+    return DeviceRect { topLevel.x,
+        SaturatedInt(screenHeight - (static_cast<std::int64_t>(topLevel.y) + topLevel.cy)), topLevel.cx,
+        topLevel.cy };
+}
+
+void FollowDesktopMove(Window& topLevel, DevicePoint topLeft)
+{
+    // A place the desktop could not show (a position stored far off the
+    // screen, held to X's range) is where the window still is to X: only a
+    // real move is news.
+    const DeviceRect shown = ClampDeviceRect(DeviceRectOf(topLevel));
+    if (shown.x == topLeft.x && shown.y == topLeft.y)
+        return;
+    const std::int64_t screenHeight = Session::get().backend().screenSize().height;
+    topLevel.x = topLeft.x;
+    topLevel.y = SaturatedLong(screenHeight - topLeft.y - topLevel.cy);
+    // The window hears of it as of any move; its surface is there already.
+    // What the program keeps as its own place is the program's affair.
+    SendTo(topLevel, WM_MOVE, nullptr, nullptr);
 }
 
 MRESULT SendTo(Window& w, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -603,18 +634,20 @@ BOOL WinMapWindowPoints(HWND from, HWND to, POINTL* points, LONG count)
         if (!w)
             return false;
         Window* top = nullptr;
-        out = pm::WindowOriginInTopLevel(*w, &top);
-        out.x += top->x;
-        out.y += top->y;
+        const POINTL inTop = pm::WindowOriginInTopLevel(*w, &top);
+        out = POINTL { pm::SaturatedLong(static_cast<std::int64_t>(inTop.x) + top->x),
+            pm::SaturatedLong(static_cast<std::int64_t>(inTop.y) + top->y) };
         return true;
     };
     POINTL a {};
     POINTL b {};
     if (!points || count < 0 || !originOnDesktop(from, a) || !originOnDesktop(to, b))
         return FALSE;
+    const std::int64_t dx = static_cast<std::int64_t>(a.x) - b.x;
+    const std::int64_t dy = static_cast<std::int64_t>(a.y) - b.y;
     for (LONG i = 0; i < count; ++i) {
-        points[i].x += a.x - b.x;
-        points[i].y += a.y - b.y;
+        points[i].x = pm::SaturatedLong(points[i].x + dx);
+        points[i].y = pm::SaturatedLong(points[i].y + dy);
     }
     return TRUE;
 }
@@ -627,11 +660,11 @@ BOOL WinCalcFrameRect(HWND frame, RECTL* rect, BOOL frameToClient)
         return FALSE;
     const LONG b = pm::FrameBorder(*w);
     const LONG t = pm::titleBarHeight(*w);
-    const LONG sign = frameToClient ? -1 : 1;
-    rect->xLeft -= sign * b;
-    rect->yBottom -= sign * b;
-    rect->xRight += sign * b;
-    rect->yTop += sign * (b + t);
+    const std::int64_t sign = frameToClient ? -1 : 1;
+    rect->xLeft = pm::SaturatedLong(rect->xLeft - sign * b);
+    rect->yBottom = pm::SaturatedLong(rect->yBottom - sign * b);
+    rect->xRight = pm::SaturatedLong(rect->xRight + sign * b);
+    rect->yTop = pm::SaturatedLong(rect->yTop + sign * (b + t));
     return TRUE;
 }
 

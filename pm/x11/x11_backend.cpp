@@ -467,10 +467,25 @@ void X11Backend::translate(XEvent& ev)
         break;
     }
     case ConfigureNotify:
-        // Our own windows move where the core says; only the screen's size
-        // is news.
-        if (ev.xconfigure.window == connection_->root())
+        // The screen's size, or a window manager moving one of our windows
+        // (the user with its help, a tool, its placement): the core follows,
+        // so that a drag starts from where the window really is.
+        if (ev.xconfigure.window == connection_->root()) {
             connection_->setScreenSize(ev.xconfigure.width, ev.xconfigure.height);
+        } else if (const SurfaceId id = idOf(ev.xconfigure.window)) {
+            if (const auto at = find(id)->configured(ev.xconfigure)) {
+                Event e;
+                e.kind = EventKind::Moved;
+                e.surface = id;
+                e.rootPosition = *at;
+                e.time = now();
+                queue_.push(std::move(e));
+            }
+        }
+        break;
+    case ReparentNotify:
+        if (Surface* s = find(idOf(ev.xreparent.window)))
+            s->reparented(ev.xreparent.parent == connection_->root());
         break;
     case SelectionRequest:
     case SelectionClear:

@@ -22,12 +22,7 @@ constexpr long kMotifDecorationsFlag = 2;
 
 } // namespace
 
-DeviceRect ClampedRect(DeviceRect r)
-{
-    r.width = std::max(1, r.width);
-    r.height = std::max(1, r.height);
-    return r;
-}
+DeviceRect ClampedRect(DeviceRect r) { return ClampDeviceRect(r); }
 
 Surface::Surface(Connection& c, const PixelFormat& format, Colormap colormap, const InputMethod* im,
     const SurfaceSpec& spec, ::Window owner, const ProcessHints& process)
@@ -154,8 +149,27 @@ void Surface::setRect(DeviceRect r)
     // size they give.
     if (managed())
         setSizeHints();
+    configureSerial_ = NextRequest(connection_.display());
     XMoveResizeWindow(connection_.display(), window(), rect_.x, rect_.y, static_cast<unsigned>(rect_.width),
         static_cast<unsigned>(rect_.height));
+}
+
+std::optional<DevicePoint> Surface::configured(const XConfigureEvent& e)
+{
+    // An overlay goes only where the core puts it. News sent before our own
+    // last move is overtaken by it (its own news follows).
+    if (!managed() || gone() || e.serial < configureSerial_)
+        return std::nullopt;
+    // A real event for a window inside a window manager's frame gives the
+    // place in the frame; the window manager's synthetic one (ICCCM 4.1.5)
+    // gives the place on the root.
+    if (!e.send_event && !parentIsRoot_)
+        return std::nullopt;
+    if (e.x == rect_.x && e.y == rect_.y)
+        return std::nullopt;
+    rect_.x = e.x;
+    rect_.y = e.y;
+    return DevicePoint { e.x, e.y };
 }
 
 void Surface::setTitle(std::string_view title)

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -99,6 +100,12 @@ public:
     InputContext* input() const { return input_.get(); }
 
     void setRect(DeviceRect r);
+    // What a ConfigureNotify for the window says: the top-left corner that a
+    // window manager (or the server, without one) gave it, when that is news
+    // to the core; nullopt otherwise.
+    std::optional<DevicePoint> configured(const XConfigureEvent& e);
+    // A ReparentNotify: whether the window is a child of the root again.
+    void reparented(bool toRoot) { parentIsRoot_ = toRoot; }
     void setTitle(std::string_view title);
     void show(bool visible);
     void present(const PixelView& pixels, DeviceRect damage);
@@ -112,13 +119,17 @@ private:
     SurfaceRole role_;
     DeviceRect rect_;
     bool shown_ = false;
+    bool parentIsRoot_ = true;
+    // The request that last moved the window: news older than it is stale.
+    unsigned long configureSerial_ = 0;
     OwnedWindow window_;
     OwnedGc gc_;
     std::unique_ptr<InputContext> input_; // before the window goes
     Presenter presenter_;
 };
 
-// Sizes of 0 or less are no size to X.
+// What X can hold: 16-bit positions, sizes from 1 to 32767. A far position
+// stays far off the screen on its own side instead of wrapping round.
 DeviceRect ClampedRect(DeviceRect r);
 
 } // namespace pm::x11

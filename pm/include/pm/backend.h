@@ -39,6 +39,22 @@ struct DeviceRect {
     friend bool operator==(const DeviceRect&, const DeviceRect&) = default;
 };
 
+// ---- The window system's limits: X carries positions in 16 bits with a sign
+// and sizes from 1 to 32767. The core hands over any rectangle; a backend
+// holds it to these (the headless desktop too, so that tests see what X
+// would show), so a far position stays far off the screen on its own side
+// instead of wrapping round to the other.
+inline constexpr int kDeviceCoordinateMin = -32768;
+inline constexpr int kDeviceCoordinateMax = 32767;
+inline constexpr int kDeviceSizeMax = 32767;
+constexpr DeviceRect ClampDeviceRect(DeviceRect r)
+{
+    auto clamp = [](int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; };
+    return DeviceRect { clamp(r.x, kDeviceCoordinateMin, kDeviceCoordinateMax),
+        clamp(r.y, kDeviceCoordinateMin, kDeviceCoordinateMax), clamp(r.width, 1, kDeviceSizeMax),
+        clamp(r.height, 1, kDeviceSizeMax) };
+}
+
 using SurfaceId = std::uint32_t;
 using Millis = std::int64_t; // monotonic milliseconds, the backend's own epoch
 
@@ -108,6 +124,7 @@ enum class EventKind {
     Damaged,      // pixels of the surface were lost: present `damage` again
     Quit,         // the session ends: the display went away or a signal arrived
     FocusLost,    // the surface lost the input focus or a grab
+    Moved,        // the desktop (a window manager) moved the surface: rootPosition is its new top-left corner
 };
 
 struct Event {

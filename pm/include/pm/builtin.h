@@ -68,6 +68,12 @@ BOOL SetClipboardText(std::string_view utf8, bool primary);
 // Whether a message queue exists: modal loops need one.
 bool HaveMessageQueue();
 
+// A loop of the platform's own (a modal dialog's, WinTrackRect's) that
+// fetched a message it is not going to handle gives it back: it is the next
+// one that WinGetMsg returns, before anything else. A WM_QUIT given back
+// ends the next loop out in turn. Without a message queue: nothing.
+void PutBackMsg(const QMSG& qmsg);
+
 // The window is modal for as long as the scope lasts; scopes nest, and the
 // innermost one wins.
 class ModalScope {

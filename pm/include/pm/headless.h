@@ -111,6 +111,13 @@ public:
     void requestClose(SurfaceId id);
     void quit();
     void loseGrab();
+    // The display goes away under the program, as an X server that ends: a
+    // grab is lost, the program hears that the session ends, and from then
+    // on nothing more comes from the desktop (no input, no close request).
+    void disconnect();
+    bool disconnected() const { return disconnected_; }
+    // A window manager moves a surface to a top-left corner on the screen.
+    void moveSurface(SurfaceId id, DevicePoint topLeft);
     // The desktop lost the surface's pixels (a window without backing store
     // covered it): they are wiped and the program is asked to show them again.
     void damage(SurfaceId id);
@@ -155,6 +162,7 @@ private:
     int wakeUps_ = 0;
     std::uint64_t activity_ = 0;
     std::optional<std::string> clipboard_[2]; // [0] the clipboard, [1] the primary selection
+    bool disconnected_ = false;
 };
 
 } // namespace pm::headless
