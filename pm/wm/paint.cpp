@@ -458,10 +458,10 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, L
         cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
         const int w = cairo_image_surface_get_width(now.image);
         const int h = cairo_image_surface_get_height(now.image);
-        const int x0 = std::max({ 0, static_cast<int>(std::floor(std::max(r.x0, cx0))) });
-        const int y0 = std::max({ 0, static_cast<int>(std::floor(std::max(r.y0, cy0))) });
-        const int x1 = std::min({ w, static_cast<int>(std::ceil(std::min(r.x1, cx1))) });
-        const int y1 = std::min({ h, static_cast<int>(std::ceil(std::min(r.y1, cy1))) });
+        const int x0 = std::max(0, static_cast<int>(std::floor(std::max(r.x0, cx0))));
+        const int y0 = std::max(0, static_cast<int>(std::floor(std::max(r.y0, cy0))));
+        const int x1 = std::min(w, static_cast<int>(std::ceil(std::min(r.x1, cx1))));
+        const int y1 = std::min(h, static_cast<int>(std::ceil(std::min(r.y1, cy1))));
         now.area = { x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0) };
     }
     std::optional<pm::DeviceBox> filled;
@@ -479,11 +479,9 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, L
     if (changed && changed->empty())
         return static_cast<LONG>(length); // the very same text, already there
 
-    // Each changed box is drawn as the whole line would be, clipped to that
-    // one rectangle: a clip of several rectangles takes cairo down another
-    // compositing path, whose sub-pixel glyphs come out otherwise. A pel in
-    // two boxes gets its ground and glyphs twice over, which leaves it the
-    // same.
+    // Each changed box gets the whole drawing's steps clipped to it, one box
+    // at a time: a pel in two boxes gets its ground and its glyphs twice
+    // over, which leaves it the same.
     const auto drawLine = [&](const pm::DeviceBox* box) {
         cairo_save(cr);
         // Output stays inside the rectangle: a text too long for it is cut at
