@@ -352,6 +352,24 @@ const Font::Glyph& Font::glyphFor(char32_t ch)
         cairo_scaled_font_glyph_extents(f->scaled, &g, 1, &extents);
         glyph.advance = static_cast<int>(std::lround(extents.x_advance));
         glyph.face = chosen;
+        if (extents.width > 0 && extents.height > 0) {
+            // The rasteriser covers the pels that the outline's box touches;
+            // a horizontal sub-pixel filter spreads them by a pel or so. A
+            // vertical one's glyphs come out otherwise when drawn clipped,
+            // so their ink is said to reach everywhere: such a line is always
+            // drawn whole.
+            int spread = 0;
+            if (cairo_font_options_get_antialias(f->options.get()) == CAIRO_ANTIALIAS_SUBPIXEL) {
+                const cairo_subpixel_order_t order = cairo_font_options_get_subpixel_order(f->options.get());
+                spread = order == CAIRO_SUBPIXEL_ORDER_VRGB || order == CAIRO_SUBPIXEL_ORDER_VBGR ? 1 << 20 : 2;
+            }
+            const int spreadX = spread;
+            const int spreadY = spread;
+            glyph.ink = { static_cast<int>(std::floor(extents.x_bearing)) - spreadX,
+                static_cast<int>(std::floor(extents.y_bearing)) - spreadY,
+                static_cast<int>(std::ceil(extents.x_bearing + extents.width)) + spreadX,
+                static_cast<int>(std::ceil(extents.y_bearing + extents.height)) + spreadY };
+        }
     }
     return glyphs_.emplace(ch, glyph).first->second;
 }

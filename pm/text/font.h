@@ -48,6 +48,17 @@ public:
     // coordinates, in the current source of cr.
     void draw(cairo_t* cr, double x, double baseline, std::string_view text);
     void draw(cairo_t* cr, double x, double baseline, std::u32string_view chars);
+    // The pels where a character's glyph may put ink, from its pen position
+    // on the baseline (y down); empty for a blank glyph.
+    struct Ink {
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        bool empty() const { return right <= left || bottom <= top; }
+    };
+    int advance(char32_t ch) { return glyphFor(ch).advance; }
+    Ink ink(char32_t ch) { return glyphFor(ch).ink; }
     // The byte offsets at which each character of text starts, and its end.
     static std::vector<size_t> characterStarts(std::string_view text);
 
@@ -56,6 +67,7 @@ private:
         int face = 0;            // index into faces_
         unsigned long index = 0; // glyph index in that face
         int advance = 0;         // pels
+        Ink ink;
     };
     struct Face;
 

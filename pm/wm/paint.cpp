@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <tuple>
+#include <vector>
 
 #include "font.h"
 #include "fonts.h"
@@ -157,6 +159,139 @@ BOOL releasePs(HPS hps)
     return TRUE;
 }
 
+// ---- Drawing only the glyphs that changed
+//
+// A clock's tick changes a digit or two of a line whose every other glyph
+// stays where it was. When the last text drawn into a top-level image is
+// still there pel for pel, and the new one has the same glyph advances in the
+// same place, only the pels that a changed glyph's ink can reach are drawn
+// again, with every step of the full drawing clipped to them: the result is
+// the full drawing's, pel for pel. The changed pels must lie where the
+// drawing fills its background, so that nothing of the old glyph shows
+// through.
+
+struct DrawnText {
+    cairo_surface_t* image = nullptr;
+    HWND hwnd = NULLHANDLE;
+    POINTL origin {};
+    LONG topHeight = 0;
+    RECTL rect {};
+    ULONG flags = 0;
+    LONG backMix = BM_LEAVEALONE;
+    Rgb foreground {};
+    Rgb background {};
+    std::weak_ptr<Font> font;
+    LONG x = 0;
+    LONG y = 0;
+    std::u32string chars;
+    std::vector<cairo_rectangle_t> clip; // the space's own, before the text's
+    cairo_rectangle_int_t area {};       // the pels the drawing can touch
+    std::uint64_t hash = 0;              // of those pels after it
+};
+
+std::optional<DrawnText>& lastText()
+{
+    static std::optional<DrawnText> last;
+    return last;
+}
+
+bool operator==(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+std::uint64_t hashPixels(cairo_surface_t* image, const cairo_rectangle_int_t& r)
+{
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(r.x) * 4;
+        const std::size_t bytes = static_cast<std::size_t>(r.width) * 4;
+        std::size_t i = 0;
+        for (; i + 8 <= bytes; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, row + i, 8);
+            h = (h ^ word) * 0x100000001b3ull;
+            h ^= h >> 29;
+        }
+        for (; i < bytes; ++i)
+            h = (h ^ row[i]) * 0x100000001b3ull;
+    }
+    return h;
+}
+
+std::vector<cairo_rectangle_t> clipRectangles(cairo_t* cr)
+{
+    std::vector<cairo_rectangle_t> out;
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    if (list->status == CAIRO_STATUS_SUCCESS)
+        out.assign(list->rectangles, list->rectangles + list->num_rectangles);
+    else
+        out.push_back({ -1, -1, -1, -1 }); // no list to compare: never the same
+    cairo_rectangle_list_destroy(list);
+    return out;
+}
+
+bool sameRects(const std::vector<cairo_rectangle_t>& a, const std::vector<cairo_rectangle_t>& b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](const cairo_rectangle_t& p, const cairo_rectangle_t& q) {
+               return p.x == q.x && p.y == q.y && p.width == q.width && p.height == q.height;
+           });
+}
+
+struct DeviceBox {
+    double x0, y0, x1, y1;
+    bool inside(const DeviceBox& o) const { return x0 >= o.x0 && y0 >= o.y0 && x1 <= o.x1 && y1 <= o.y1; }
+};
+
+// The pels to draw again for `now` over `last`, or nothing when the whole
+// text must be drawn; an empty list when nothing changed.
+std::optional<std::vector<DeviceBox>> changedGlyphs(const DrawnText& last, const DrawnText& now, Font& font,
+    double penX, double baseline, const std::optional<DeviceBox>& filled)
+{
+    if (last.image != now.image || last.hwnd != now.hwnd || last.origin.x != now.origin.x
+        || last.origin.y != now.origin.y || last.topHeight != now.topHeight
+        || std::tie(last.rect.xLeft, last.rect.yBottom, last.rect.xRight, last.rect.yTop)
+            != std::tie(now.rect.xLeft, now.rect.yBottom, now.rect.xRight, now.rect.yTop)
+        || last.flags != now.flags || last.backMix != now.backMix || !(last.foreground == now.foreground)
+        || !(last.background == now.background) || last.font.lock().get() != &font || last.x != now.x
+        || last.y != now.y || last.chars.size() != now.chars.size() || !sameRects(last.clip, now.clip)
+        || last.area.x != now.area.x || last.area.y != now.area.y || last.area.width != now.area.width
+        || last.area.height != now.area.height || !filled)
+        return std::nullopt;
+    std::vector<DeviceBox> boxes;
+    double pen = penX;
+    for (std::size_t i = 0; i < now.chars.size(); ++i) {
+        const char32_t was = last.chars[i];
+        const char32_t is = now.chars[i];
+        const int advance = font.advance(is);
+        if (font.advance(was) != advance)
+            return std::nullopt; // the line's layout moves
+        if (was != is) {
+            std::optional<DeviceBox> both;
+            for (const Font::Ink& ink : { font.ink(was), font.ink(is) }) {
+                if (ink.empty())
+                    continue;
+                const DeviceBox box { pen + ink.left, baseline + ink.top, pen + ink.right, baseline + ink.bottom };
+                if (!box.inside(*filled))
+                    return std::nullopt; // the old glyph would show through
+                both = both ? DeviceBox { std::min(both->x0, box.x0), std::min(both->y0, box.y0),
+                                  std::max(both->x1, box.x1), std::max(both->y1, box.y1) }
+                            : box;
+            }
+            if (both) {
+                // Neighbours that touch become one box: fewer passes.
+                if (!boxes.empty() && boxes.back().x1 >= both->x0)
+                    boxes.back() = { std::min(boxes.back().x0, both->x0), std::min(boxes.back().y0, both->y0),
+                        std::max(boxes.back().x1, both->x1), std::max(boxes.back().y1, both->y1) };
+                else
+                    boxes.push_back(*both);
+            }
+        }
+        pen += advance;
+    }
+    return boxes;
+}
+
 } // namespace
 
 std::optional<PsPlacement> FindPresentationSpace(HPS hps)
@@ -291,20 +426,95 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, L
     }
 
     cairo_t* cr = ps->cr.get();
-    cairo_save(cr);
-    // Output stays inside the rectangle: a text too long for it is cut at both
-    // edges alike when centred.
-    cairo_rectangle(cr, ps->origin.x + rect->xLeft, ps->topHeight - (ps->origin.y + rect->yTop),
-        rect->xRight - rect->xLeft, rect->yTop - rect->yBottom);
-    cairo_clip(cr);
-    if (flags & DT_ERASERECT)
-        pm::fillRect(*ps, *rect, pm::ColorOf(background, CLR_WHITE));
-    if (ps->backMix == BM_OVERPAINT && width > 0)
-        pm::fillRect(*ps, RECTL { x, y, x + width, y + height }, pm::ColorOf(background, CLR_WHITE));
     const pm::Rgb fg = pm::ColorOf(foreground, CLR_BLACK);
-    cairo_set_source_rgb(cr, fg.r, fg.g, fg.b);
-    font->draw(cr, ps->origin.x + x, ps->topHeight - (ps->origin.y + y + font->descent()), chars);
-    cairo_restore(cr);
+    const pm::Rgb bg = pm::ColorOf(background, CLR_WHITE);
+    const auto deviceOf = [&](const RECTL& r) {
+        return pm::DeviceBox { static_cast<double>(ps->origin.x + r.xLeft),
+            static_cast<double>(ps->topHeight - (ps->origin.y + r.yTop)), static_cast<double>(ps->origin.x + r.xRight),
+            static_cast<double>(ps->topHeight - (ps->origin.y + r.yBottom)) };
+    };
+    const double penX = ps->origin.x + x;
+    const double baseline = ps->topHeight - (ps->origin.y + y + font->descent());
+
+    // What this drawing is, to be compared with the last one.
+    pm::DrawnText now;
+    now.image = cairo_get_target(cr);
+    now.hwnd = ps->hwnd;
+    now.origin = ps->origin;
+    now.topHeight = ps->topHeight;
+    now.rect = *rect;
+    now.flags = flags;
+    now.backMix = ps->backMix;
+    now.foreground = fg;
+    now.background = bg;
+    now.font = font;
+    now.x = x;
+    now.y = y;
+    now.chars = chars;
+    now.clip = pm::clipRectangles(cr);
+    {
+        const pm::DeviceBox r = deviceOf(*rect);
+        double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+        cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+        const int w = cairo_image_surface_get_width(now.image);
+        const int h = cairo_image_surface_get_height(now.image);
+        const int x0 = std::max(0, static_cast<int>(std::floor(std::max(r.x0, cx0))));
+        const int y0 = std::max(0, static_cast<int>(std::floor(std::max(r.y0, cy0))));
+        const int x1 = std::min(w, static_cast<int>(std::ceil(std::min(r.x1, cx1))));
+        const int y1 = std::min(h, static_cast<int>(std::ceil(std::min(r.y1, cy1))));
+        now.area = { x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0) };
+    }
+    std::optional<pm::DeviceBox> filled;
+    if (flags & DT_ERASERECT)
+        filled = deviceOf(*rect);
+    else if (ps->backMix == BM_OVERPAINT && width > 0)
+        filled = deviceOf(RECTL { x, y, x + width, y + height });
+    std::optional<std::vector<pm::DeviceBox>> changed;
+    auto& last = pm::lastText();
+    if (last && now.area.width > 0 && now.area.height > 0) {
+        cairo_surface_flush(now.image);
+        if (pm::hashPixels(now.image, now.area) == last->hash)
+            changed = pm::changedGlyphs(*last, now, *font, penX, baseline, filled);
+    }
+    if (changed && changed->empty())
+        return static_cast<LONG>(length); // the very same text, already there
+
+    // Each changed box gets the whole drawing's steps clipped to it, one box
+    // at a time: a pel in two boxes gets its ground and its glyphs twice
+    // over, which leaves it the same.
+    const auto drawLine = [&](const pm::DeviceBox* box) {
+        cairo_save(cr);
+        // Output stays inside the rectangle: a text too long for it is cut at
+        // both edges alike when centred.
+        cairo_rectangle(cr, ps->origin.x + rect->xLeft, ps->topHeight - (ps->origin.y + rect->yTop),
+            rect->xRight - rect->xLeft, rect->yTop - rect->yBottom);
+        cairo_clip(cr);
+        if (box) {
+            // Whole pels, so that the clip cuts no pel in part.
+            cairo_rectangle(cr, std::floor(box->x0), std::floor(box->y0), std::ceil(box->x1) - std::floor(box->x0),
+                std::ceil(box->y1) - std::floor(box->y0));
+            cairo_clip(cr);
+        }
+        if (flags & DT_ERASERECT)
+            pm::fillRect(*ps, *rect, bg);
+        if (ps->backMix == BM_OVERPAINT && width > 0)
+            pm::fillRect(*ps, RECTL { x, y, x + width, y + height }, bg);
+        cairo_set_source_rgb(cr, fg.r, fg.g, fg.b);
+        font->draw(cr, penX, baseline, chars);
+        cairo_restore(cr);
+    };
+    if (changed)
+        for (const pm::DeviceBox& box : *changed)
+            drawLine(&box);
+    else
+        drawLine(nullptr);
+    if (now.area.width > 0 && now.area.height > 0) {
+        cairo_surface_flush(now.image);
+        now.hash = pm::hashPixels(now.image, now.area);
+        last = std::move(now);
+    } else {
+        last.reset();
+    }
     return static_cast<LONG>(length);
 }
 

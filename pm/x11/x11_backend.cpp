@@ -22,6 +22,7 @@
 
 #include "x11_display.h"
 #include "x11_events.h"
+#include "x11_flush.h"
 #include "x11_identity.h"
 #include "x11_image.h"
 #include "x11_input.h"
@@ -118,6 +119,11 @@ private:
     unsigned long ungrabSerial_ = 0; // nor is our own release
     Time lastTime_ = CurrentTime;
     bool quitReported_ = false;
+    // Whether a read may find something: poll said so, or a long write may
+    // have had Xlib take in events while it waited for the server. Reading
+    // only then spares an empty read at every wake-up.
+    bool socketMayHold_ = true;
+    bool signalsMayHold_ = true;
     std::map<unsigned, Time> keysDown_; // keycode -> time of its last press
 };
 
@@ -193,6 +199,7 @@ SurfaceId X11Backend::createSurface(const SurfaceSpec& spec)
     }
     const InputMethod* im = spec.takesText ? inputMethod() : nullptr;
     surfaces_.emplace(id, std::make_unique<Surface>(*connection_, format_, colormap_, im, spec, owner, process));
+    socketMayHold_ = true; // the icon's properties are long writes
     return id;
 }
 
@@ -252,8 +259,11 @@ void X11Backend::requestActivation(const Surface& s)
 
 void X11Backend::present(SurfaceId id, const PixelView& pixels, DeviceRect damage)
 {
-    if (Surface* s = find(id))
-        s->present(pixels, damage);
+    // A write this long may have waited for the server, and Xlib reads what
+    // comes in meanwhile.
+    constexpr std::size_t kLongWrite = 64 * 1024;
+    if (Surface* s = find(id); s && s->present(pixels, damage) >= kLongWrite)
+        socketMayHold_ = true;
 }
 
 bool X11Backend::grabInput(SurfaceId id)
@@ -366,6 +376,18 @@ void X11Backend::waitForEvent(std::optional<Millis> deadline)
         const int ready = ppoll(fds.data(), count, deadline ? &timeout : nullptr, nullptr);
         if (ready < 0 && errno != EINTR)
             return;
+        if (ready < 0) {
+            signalsMayHold_ = true; // a signal's handler has written the pipe
+            continue;
+        }
+        for (nfds_t i = 0; i < count; ++i) {
+            if (fds[i].revents == 0)
+                continue;
+            if (alive() && fds[i].fd == ConnectionNumber(display()))
+                socketMayHold_ = true;
+            else
+                signalsMayHold_ = true;
+        }
         // Readable or interrupted: the next round reads it. Data that holds no
         // event for the core (a reply, a window manager's notifications) keeps
         // us asleep.
@@ -376,16 +398,27 @@ void X11Backend::pump()
 {
     if (alive()) {
         Display* d = display();
-        while (alive() && XPending(d) > 0) {
+        // What was sent goes out first: an answer may depend on it.
+        FlushWithoutReading(d);
+        if (socketMayHold_) {
+            socketMayHold_ = false;
+            XEventsQueued(d, QueuedAfterReading);
+        }
+        // Replies to our own requests bring in the events before them, so
+        // the queue can fill without a read of ours.
+        while (alive() && XEventsQueued(d, QueuedAlready) > 0) {
             XEvent ev {};
             XNextEvent(d, &ev);
             if (inputMethod_ && XFilterEvent(&ev, None))
                 continue;
             translate(ev);
+            FlushWithoutReading(d);
         }
         queue_.flushExposes(now());
     }
-    if (signals_.drain())
+    const bool signalled = signalsMayHold_ && signals_.drain();
+    signalsMayHold_ = false;
+    if (signalled)
         report(EventKind::Quit);
     if (!alive() && !quitReported_) {
         quitReported_ = true;
@@ -406,6 +439,7 @@ void X11Backend::translate(XEvent& ev)
     case Expose: {
         const auto& x = ev.xexpose;
         if (const SurfaceId id = idOf(x.window)) {
+            find(id)->exposed({ x.x, x.y, x.width, x.height });
             Event e;
             e.kind = EventKind::Damaged;
             e.surface = id;

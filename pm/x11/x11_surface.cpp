@@ -191,6 +191,9 @@ void Surface::show(bool visible)
         return;
     Display* d = connection_.display();
     if (visible) {
+        // An unmapped window keeps nothing that was put on it.
+        if (!shown_)
+            presenter_.lostAll();
         if (managed()) {
             // A window manager reads the hints when the window is mapped.
             setSizeHints();
@@ -206,10 +209,11 @@ void Surface::show(bool visible)
     shown_ = visible;
 }
 
-void Surface::present(const PixelView& pixels, DeviceRect damage)
+std::size_t Surface::present(const PixelView& pixels, DeviceRect damage)
 {
-    if (connection_.alive() && !gone())
-        presenter_.present(window(), gc_.get(), pixels, damage);
+    if (!connection_.alive() || gone())
+        return 0;
+    return presenter_.present(window(), gc_.get(), pixels, damage);
 }
 
 } // namespace pm::x11

@@ -108,7 +108,10 @@ public:
     void reparented(bool toRoot) { parentIsRoot_ = toRoot; }
     void setTitle(std::string_view title);
     void show(bool visible);
-    void present(const PixelView& pixels, DeviceRect damage);
+    // Returns the bytes of pixels sent.
+    std::size_t present(const PixelView& pixels, DeviceRect damage);
+    // The server lost the window's pixels there (an Expose).
+    void exposed(const DeviceRect& r) { presenter_.lost(r); }
     void shmCompleted(ShmSeg segment) { presenter_.completed(segment); }
 
 private:
