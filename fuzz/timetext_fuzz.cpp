@@ -49,12 +49,24 @@ DATETIME ReadingFrom(const std::uint8_t* t)
     return dt;
 }
 
-// A prefix of whole characters is its own whole prefix, and never longer.
+// What is cut is at most the one character that the end of the text broke:
+// with lead bytes, a lone lead byte, which a second look keeps; in UTF-8, a
+// lead byte and the continuation bytes after it.
 void CheckWholeCharacters(const char* text, ULONG length)
 {
     const ULONG whole = WholeCharacters(text, length);
     FUZZ_REQUIRE(whole <= length);
-    FUZZ_REQUIRE(WholeCharacters(text, whole) == whole);
+    if (haveLeadByteRanges) {
+        FUZZ_REQUIRE(length - whole <= 1);
+        FUZZ_REQUIRE(WholeCharacters(text, whole) == whole);
+        return;
+    }
+    FUZZ_REQUIRE(length - whole <= 3);
+    if (whole < length) {
+        FUZZ_REQUIRE(static_cast<UCHAR>(text[whole]) >= 0xC0);
+        for (ULONG i = whole + 1; i < length; ++i)
+            FUZZ_REQUIRE((static_cast<UCHAR>(text[i]) & 0xC0) == 0x80);
+    }
 }
 
 } // namespace

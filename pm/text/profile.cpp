@@ -122,7 +122,9 @@ ProfileDocument::ProfileDocument(std::string_view text)
     while (!text.empty()) {
         const auto end = text.find('\n');
         std::string_view line = text.substr(0, end);
-        if (line.ends_with('\r'))
+        // Every '\r' before the line end goes, not just one: a kept one
+        // would be read as part of the line end by the next read.
+        while (line.ends_with('\r'))
             line.remove_suffix(1);
         lines_.push_back(parse(line));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
