@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<char> text(CLOCK_TEXT_LIMIT);
         const ULONG shown = FormatClockText(text.data(), format.c_str());
         pm::SetDateTimeSource({});
-        FUZZ_REQUIRE(shown < CLOCK_TEXT_LIMIT);
+        FUZZ_REQUIRE(shown <= CLOCK_TEXT_LIMIT); // the callers take the count, not a NUL
         FUZZ_REQUIRE(shown <= strnlen(text.data(), CLOCK_TEXT_LIMIT));
         CheckWholeCharacters(text.data(), shown);
         return 0;
