@@ -63,6 +63,10 @@ int main(int argc, char** argv, char** envp)
         std::fputs(usageText, stderr);
         return 2;
     }
+    // From here a session manager may end us at any moment, even before the
+    // display is open. The answers above keep the default: a help text
+    // blocked on a full pipe must still die of SIGTERM.
+    pm::x11::CatchEndSignals();
     // The entry names the desktop, so that the tests, which run the same
     // program on the headless one, carry no X11 code.
     pm::SetNativeBackendFactory(&pm::x11::OpenBackend);

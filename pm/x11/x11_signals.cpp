@@ -1,5 +1,7 @@
 #include "x11_signals.h"
 
+#include "x11_backend.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,19 +12,38 @@
 namespace pm::x11 {
 namespace {
 
+constexpr std::array<int, 3> endSignals { SIGTERM, SIGINT, SIGHUP };
+
 std::atomic<int> signalWriteEnd { -1 };
 
+// Without a pipe, nothing of the session is open: no settings are loaded and
+// no window is shown, so there is nothing to save and the request is met at
+// once. With one, the event wait sees the byte and the windows close as after
+// a close request.
 extern "C" void onSignal(int)
 {
     const int saved = errno;
-    if (const int fd = signalWriteEnd.load(); fd >= 0) {
-        const char byte = 'q';
-        [[maybe_unused]] const ssize_t n = write(fd, &byte, 1); // a full pipe already says enough
-    }
+    const int fd = signalWriteEnd.load();
+    if (fd < 0)
+        _exit(0);
+    const char byte = 'q';
+    [[maybe_unused]] const ssize_t n = write(fd, &byte, 1); // a full pipe already says enough
     errno = saved;
 }
 
+void installHandler(std::array<struct sigaction, 3>* previous)
+{
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < endSignals.size(); ++i)
+        sigaction(endSignals[i], &action, previous ? &(*previous)[i] : nullptr);
+}
+
 } // namespace
+
+void CatchEndSignals() { installHandler(nullptr); }
 
 FileDescriptor::~FileDescriptor()
 {
@@ -43,26 +64,26 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
 SignalPipe::SignalPipe()
 {
     int fds[2] = { -1, -1 };
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return; // no signals then, but the clock still runs
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        // The clock still runs, but a signal can no longer end it cleanly:
+        // let it end the process as it would any other, which at least says
+        // so in the exit status.
+        for (int sig : endSignals)
+            std::signal(sig, SIG_DFL);
+        return;
+    }
     read_ = FileDescriptor(fds[0]);
     write_ = FileDescriptor(fds[1]);
     signalWriteEnd.store(write_.get());
-
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < signals_.size(); ++i)
-        sigaction(signals_[i], &action, &previous_[i]);
+    installHandler(&previous_);
 }
 
 SignalPipe::~SignalPipe()
 {
     if (write_.get() < 0)
         return;
-    for (std::size_t i = 0; i < signals_.size(); ++i)
-        sigaction(signals_[i], &previous_[i], nullptr);
+    for (std::size_t i = 0; i < endSignals.size(); ++i)
+        sigaction(endSignals[i], &previous_[i], nullptr);
     signalWriteEnd.store(-1);
 }
 

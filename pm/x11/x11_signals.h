@@ -39,7 +39,8 @@ private:
     int fd_ = -1;
 };
 
-// One per process at a time: the signal handler can reach only a global.
+// One per process at a time: the signal handler can reach only a global. It
+// takes over from CatchEndSignals, and hands back to it when it goes.
 class SignalPipe {
 public:
     SignalPipe();
@@ -52,7 +53,6 @@ public:
     bool drain();
 
 private:
-    static constexpr std::array<int, 3> signals_ { SIGTERM, SIGINT, SIGHUP };
     FileDescriptor read_;
     FileDescriptor write_;
     std::array<struct sigaction, 3> previous_ {};

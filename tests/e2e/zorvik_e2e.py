@@ -6,14 +6,15 @@ Usage: zorvik_e2e.py CASE path/to/zorvik   (ctest runs one CASE per test)
 
 import os
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import (DESKTOP, SCREEN_H, SCREEN_W, WHITE, XSession, check, encode_profile,  # noqa: E402
-                      main, position_bytes, read_profile, wait_for)
+from xsession import (DESKTOP, SCREEN_H, SCREEN_W, WHITE, TestFailure, XSession, check,  # noqa: E402
+                      encode_profile, main, position_bytes, read_profile, wait_for)
 
 DEFAULT_FORMAT = b"%A, %B %d, at %I:%M:%S%p"
 FONT_PIXELS = 13          # 10 points at the 96 dpi of a fresh Xvfb
@@ -228,6 +229,124 @@ def close_by_signal(binary):
                   "SIG%s: the other application's section was lost" % sig)
             with open(s.profile) as f:
                 check("; kept comment" in f.read(), "SIG%s: the comment line was lost" % sig)
+
+
+def caught_signals(pid):
+    """The set of signal numbers the process has a handler for, from /proc."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            mask = next(int(line.split()[1], 16) for line in f if line.startswith("SigCgt:"))
+    except (OSError, StopIteration):
+        return set()
+    return {n for n in range(1, 65) if mask & (1 << (n - 1))}
+
+
+def signal_during_start(binary):
+    """SIGTERM from 0 to 60 ms after exec, over 100 rounds, which covers every
+    step of start-up: no round hangs, the profile is whole after each (left
+    alone, or written back with its own values), and every signal that found
+    the process able to catch it ends the clock with status 0. Before the
+    dynamic loader has mapped the libraries no code of the clock has run, and
+    the default action is all there is; those rounds are counted, not failed."""
+    settings = {"POSITION": position_bytes(120, 40),
+                "FOREGROUND": (2).to_bytes(4, "little"),
+                "BACKGROUND": (15).to_bytes(4, "little"),
+                "PUTINBORDER": (1).to_bytes(4, "little"),
+                "SELECTINFO": format_buffer(b"%H:%M")}
+    text = encode_profile({"Other": {"KEEP": b"\x01\x02"}, "Zorvik": settings}, "; kept comment")
+    rounds = 100
+    failures, before_code = [], 0
+    with XSession(window_manager=True) as s:
+        for i in range(rounds):
+            delay = 0.060 * i / (rounds - 1)
+            s.write_profile(text)
+            clock = s.start_clock(binary)
+            time.sleep(delay)
+            catching = signal.SIGTERM in caught_signals(clock.pid)
+            clock.send_signal(signal.SIGTERM)
+            try:
+                status = clock.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                raise TestFailure("round %d (%.1f ms): the clock did not end within 5 s" % (i, delay * 1000))
+            if not catching:
+                before_code += 1
+            elif status != 0:
+                failures.append("%.1f ms: %s" % (delay * 1000, "killed by signal %d" % -status
+                                                 if status < 0 else "status %d" % status))
+            check_saved(s.profile, settings)
+            check(read_profile(s.profile).get("Other") == {"KEEP": "0102"},
+                  "round %d: the other application's section was lost" % i)
+            with open(s.profile) as f:
+                check("; kept comment" in f.read(), "round %d: the comment line was lost" % i)
+        check(not failures, "%d of %d rounds did not end with 0: %s (last stderr: %r)"
+              % (len(failures), rounds, ", ".join(failures), s.clock_stderr()))
+        check(before_code < rounds // 2, "%d of %d signals came before the handlers: the sweep "
+              "missed start-up" % (before_code, rounds))
+    print("%d of %d signals came before the handlers were in place" % (before_code, rounds))
+
+
+def listen_as_silent_server():
+    """A TCP listener on loopback at an X display's port that accepts and
+    never answers: a client stays inside its connection set-up for ever.
+    -> (socket, display name)."""
+    for number in range(150, 250):
+        sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        try:
+            sock.bind(("127.0.0.1", 6000 + number))
+        except OSError:
+            sock.close()
+            continue
+        sock.listen(4)
+        return sock, "127.0.0.1:%d" % number
+    raise TestFailure("no free X port on loopback")
+
+
+def signal_before_display(binary):
+    """SIGTERM, SIGINT or SIGHUP while the display is still being opened
+    (a server that never answers): the clock ends at once with status 0 and
+    leaves the profile and its folder as they were; nothing was loaded, so
+    there is nothing to save."""
+    with tempfile.TemporaryDirectory(prefix="zorvik-e2e-") as tmp:
+        profile = os.path.join(tmp, "system.ini")
+        original = encode_profile({"Zorvik": {"POSITION": position_bytes(7, 9)}})
+        with open(profile, "w") as f:
+            f.write(original)
+        server, display = listen_as_silent_server()
+        try:
+            for name in ("TERM", "INT", "HUP"):
+                env = dict(os.environ, DISPLAY=display, SYSTEM_INI=profile, HOME=tmp,
+                           USER_INI=os.path.join(tmp, "user.ini"), XDG_CONFIG_HOME=tmp)
+                clock = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.PIPE)
+                try:
+                    server.settimeout(5)
+                    try:
+                        conn, _ = server.accept()
+                    except socket.timeout:
+                        raise TestFailure("SIG%s: the clock never connected to %s" % (name, display))
+                    with conn:
+                        # Connected and waiting for the server's reply, which never comes.
+                        time.sleep(0.2)
+                        check(clock.poll() is None, "SIG%s: the clock ended before the signal" % name)
+                        clock.send_signal(getattr(signal, "SIG" + name))
+                        try:
+                            status = clock.wait(timeout=2)
+                        except subprocess.TimeoutExpired:
+                            raise TestFailure("SIG%s: the clock did not end within 2 s" % name)
+                finally:
+                    if clock.poll() is None:
+                        clock.kill()
+                        clock.wait()
+                err = clock.stderr.read().decode(errors="replace")
+                clock.stderr.close()
+                check(status == 0, "SIG%s while connecting: %s %r" % (
+                    name, "killed by signal %d" % -status if status < 0 else "status %d" % status, err))
+                with open(profile) as f:
+                    check(f.read() == original, "SIG%s: the profile was changed" % name)
+                check(sorted(os.listdir(tmp)) == ["system.ini"],
+                      "SIG%s: files left beside the profile: %s" % (name, os.listdir(tmp)))
+        finally:
+            server.close()
 
 
 def no_display(binary):
@@ -479,6 +598,8 @@ CASES = {
     "position_bare": lambda b: stored_position(b, window_manager=False),
     "close_by_window_manager": close_by_window_manager,
     "close_by_signal": close_by_signal,
+    "signal_during_start": signal_during_start,
+    "signal_before_display": signal_before_display,
     "no_display": no_display,
 }
 

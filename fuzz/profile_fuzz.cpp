@@ -1,0 +1,69 @@
+// The profile file's text as another program or a broken disk may leave it.
+// Input: the file's text, then optionally NUL, application, NUL, key, NUL and
+// the value to store. A write keeps every other line as it was read, so the
+// text once written must come back unchanged from any later write, and the
+// value stored must be the value found, before and after a reread.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check.h"
+#include "profile.h"
+
+namespace {
+
+std::string_view NextField(std::string_view& rest)
+{
+    const auto end = rest.find('\0');
+    const std::string_view field = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    return field;
+}
+
+// Keys whose values a write of another key must leave alone.
+constexpr std::string_view Bystanders[] = { "POSITION", "SELECTINFO" };
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    const std::string_view file = NextField(rest);
+    const std::string_view rawApp = rest.empty() ? std::string_view("Zorvik") : NextField(rest);
+    const std::string_view rawKey = rest.empty() ? std::string_view("POSITION") : NextField(rest);
+    const std::string_view valueText = rest;
+
+    pm::ProfileDocument document(file);
+    const std::string written = document.text();
+    FUZZ_REQUIRE(pm::ProfileDocument(written).text() == written);
+
+    const auto app = pm::ProfileAppName(rawApp);
+    const auto key = pm::ProfileKeyName(rawKey);
+    if (!app || !key)
+        return 0;
+    FUZZ_REQUIRE(pm::ProfileAppName(*app) == app && pm::ProfileKeyName(*key) == key);
+
+    std::vector<std::optional<std::vector<std::byte>>> before;
+    for (std::string_view other : Bystanders)
+        before.push_back(document.find(*app, other));
+
+    const auto* bytes = reinterpret_cast<const std::byte*>(valueText.data());
+    const std::vector<std::byte> value(bytes, bytes + valueText.size());
+    document.set(*app, *key, value);
+    FUZZ_REQUIRE(document.find(*app, *key) == value);
+
+    const std::string changed = document.text();
+    const pm::ProfileDocument reread(changed);
+    FUZZ_REQUIRE(reread.text() == changed);
+    FUZZ_REQUIRE(reread.find(*app, *key) == value);
+    for (std::size_t i = 0; i < std::size(Bystanders); ++i) {
+        if (Bystanders[i] == *key)
+            continue;
+        FUZZ_REQUIRE(document.find(*app, Bystanders[i]) == before[i]);
+        FUZZ_REQUIRE(reread.find(*app, Bystanders[i]) == before[i]);
+    }
+    return 0;
+}
