@@ -35,6 +35,7 @@
 #include "utf8.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -910,9 +911,19 @@ bool WriteProfileValue(HINI hini, std::string_view app, std::string_view key, st
     if (failure.empty())
         return true;
     // Not a report to the user, who sees no errors: a note for whoever reads
-    // the session's log, one line per lost write.
-    std::fprintf(stderr, "%s: %s not saved in %s: %s\n", program_invocation_short_name, keyName->c_str(),
-                 path->c_str(), failure.c_str());
+    // the session's log. A save writes several keys in a row, and when one
+    // fails for a reason the others mostly fail for the same one: that is
+    // one line, not one per key.
+    static std::string lastNote;
+    static std::chrono::steady_clock::time_point lastNoteAt;
+    const auto now = std::chrono::steady_clock::now();
+    const std::string note = *path + '\n' + failure;
+    if (note != lastNote || now - lastNoteAt > std::chrono::seconds(5)) {
+        std::fprintf(stderr, "%s: %s not saved in %s: %s\n", program_invocation_short_name, keyName->c_str(),
+            path->c_str(), failure.c_str());
+        lastNote = note;
+    }
+    lastNoteAt = now;
     return false;
 }
 

@@ -276,7 +276,9 @@ TEST_F(ProfileFaults, KeysReadFromAnUnreadableFileAreNotWrittenBack)
             EXPECT_FALSE(write(HINI_SYSTEMPROFILE, "Zorvik", key, { 0, 0, 0, 0 })) << key;
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(readFile(file), userFile);
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 5) << said;
+        // one save of five keys that fail for one reason: one line
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(file.string()), std::string::npos) << said;
 
         // a key never asked for holds no stale value, and a key read since
         // holds the file's
