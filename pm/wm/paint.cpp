@@ -199,22 +199,40 @@ bool operator==(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g &&
 
 std::uint64_t hashPixels(cairo_surface_t* image, const cairo_rectangle_int_t& r)
 {
+    // Every tick hashes the text's pels twice: four lanes, held in registers
+    // and waiting on no other, take fewer steps than one running hash.
     const unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
-    std::uint64_t h = 0xcbf29ce484222325ull;
+    constexpr std::uint64_t prime = 0x100000001b3ull;
+    std::uint64_t a = 0xcbf29ce484222325ull, b = 0x84222325cbf29ce4ull;
+    std::uint64_t c = 0x9e3779b97f4a7c15ull, d = 0x7f4a7c159e3779b9ull;
+    const auto word = [](const unsigned char* p) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
     for (int y = r.y; y < r.y + r.height; ++y) {
         const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(r.x) * 4;
         const std::size_t bytes = static_cast<std::size_t>(r.width) * 4;
         std::size_t i = 0;
-        for (; i + 8 <= bytes; i += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, row + i, 8);
-            h = (h ^ word) * 0x100000001b3ull;
-            h ^= h >> 29;
+        for (; i + 32 <= bytes; i += 32) {
+            a = (a ^ word(row + i)) * prime;
+            b = (b ^ word(row + i + 8)) * prime;
+            c = (c ^ word(row + i + 16)) * prime;
+            d = (d ^ word(row + i + 24)) * prime;
         }
         for (; i < bytes; ++i)
-            h = (h ^ row[i]) * 0x100000001b3ull;
+            a = (a ^ row[i]) * prime;
+        // Mixing at each row's end lets a pel's row count, not only its place
+        // in the row.
+        a ^= a >> 29;
+        b ^= b >> 29;
+        c ^= c >> 29;
+        d ^= d >> 29;
     }
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (std::uint64_t l : { a, b, c, d })
+        h = (h ^ l ^ (l >> 31)) * prime;
     return h;
 }
 

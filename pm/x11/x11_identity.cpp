@@ -1,6 +1,7 @@
 #include "x11_identity.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
 
@@ -53,6 +54,45 @@ unsigned long channel(std::uint32_t value8, unsigned long mask)
 
 // Anything at least half opaque is drawn; the mask has no shades.
 constexpr std::uint32_t kMaskThreshold = 0x80;
+
+// Xlib's hook for bitmap cursors wakes for every one-bit pixmap it creates
+// or fills, loads libXcursor and asks the server about RENDER, all before the
+// window is even mapped and for a mask no cursor is ever made of. The same
+// requests sent through XCB on the same connection pass the hook by. A server
+// whose bitmaps do not read as a plain run of bytes gets Xlib's way.
+Pixmap CreateMaskPixmap(Display* d, ::Window root, std::vector<char>& bits, unsigned width, unsigned height)
+{
+    xcb_connection_t* xcb = XGetXCBConnection(d);
+    const xcb_setup_t* setup = xcb ? xcb_get_setup(xcb) : nullptr;
+    if (!setup || (setup->bitmap_format_scanline_unit != 8 && setup->image_byte_order != setup->bitmap_format_bit_order)
+        || setup->bitmap_format_scanline_pad % 8 != 0 || setup->bitmap_format_scanline_pad == 0)
+        return XCreateBitmapFromData(d, root, bits.data(), width, height);
+    const std::size_t stride = (width + 7) / 8;
+    const std::size_t padBytes = setup->bitmap_format_scanline_pad / 8;
+    const std::size_t padded = (stride + padBytes - 1) / padBytes * padBytes;
+    const bool msbFirst = setup->bitmap_format_bit_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    std::vector<std::uint8_t> wire(padded * height);
+    for (std::size_t y = 0; y < height; ++y)
+        for (std::size_t x = 0; x < stride; ++x) {
+            auto byte = static_cast<std::uint8_t>(bits[y * stride + x]);
+            if (msbFirst) {
+                std::uint8_t reversed = 0;
+                for (int k = 0; k < 8; ++k)
+                    reversed = static_cast<std::uint8_t>(reversed | ((byte >> k & 1) << (7 - k)));
+                byte = reversed;
+            }
+            wire[y * padded + x] = byte;
+        }
+    const xcb_pixmap_t mask = xcb_generate_id(xcb);
+    xcb_create_pixmap(xcb, 1, mask, static_cast<xcb_drawable_t>(root), static_cast<std::uint16_t>(width),
+        static_cast<std::uint16_t>(height));
+    const xcb_gcontext_t gc = xcb_generate_id(xcb);
+    xcb_create_gc(xcb, gc, mask, 0, nullptr);
+    xcb_put_image(xcb, XCB_IMAGE_FORMAT_XY_PIXMAP, mask, gc, static_cast<std::uint16_t>(width),
+        static_cast<std::uint16_t>(height), 0, 0, 0, 1, static_cast<std::uint32_t>(wire.size()), wire.data());
+    xcb_free_gc(xcb, gc);
+    return mask;
+}
 
 } // namespace
 
@@ -150,7 +190,7 @@ IconPixmaps::IconPixmaps(const Connection& c, std::shared_ptr<const ProgramIconI
     GC gc = XCreateGC(d, pixmap_.get(), 0, nullptr);
     XPutImage(d, pixmap_.get(), gc, colours.get(), 0, 0, 0, 0, width, height);
     XFreeGC(d, gc);
-    mask_ = OwnedPixmap(c, XCreateBitmapFromData(d, c.root(), maskBits.data(), width, height));
+    mask_ = OwnedPixmap(c, CreateMaskPixmap(d, c.root(), maskBits, width, height));
 }
 
 } // namespace pm::x11

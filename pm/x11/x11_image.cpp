@@ -224,6 +224,31 @@ bool rowDiffers(const PixelView& a, const PixelView& b, int y, int x0, int x1)
         != 0;
 }
 
+// Sets the flag of each column of row y, from x0 on, whose pel differs. A
+// tick changes a few digits of a wide row: eight pels at a time are passed
+// over with a few word compares, and only a block that differs is looked at
+// pel by pel.
+void markChangedColumns(const PixelView& a, const PixelView& b, int y, int x0, int x1, char* changed)
+{
+    const std::uint8_t* pa = a.data + static_cast<std::size_t>(y) * a.stride;
+    const std::uint8_t* pb = b.data + static_cast<std::size_t>(y) * b.stride;
+    int x = x0;
+    for (; x + 8 <= x1; x += 8) {
+        std::uint64_t wa[4];
+        std::uint64_t wb[4];
+        std::memcpy(wa, pa + static_cast<std::size_t>(x) * 4, 32);
+        std::memcpy(wb, pb + static_cast<std::size_t>(x) * 4, 32);
+        if (((wa[0] ^ wb[0]) | (wa[1] ^ wb[1]) | (wa[2] ^ wb[2]) | (wa[3] ^ wb[3])) == 0)
+            continue;
+        for (int k = x; k < x + 8; ++k)
+            if (pixelAt(a, k, y) != pixelAt(b, k, y))
+                changed[k - x0] = 1;
+    }
+    for (; x < x1; ++x)
+        if (pixelAt(a, x, y) != pixelAt(b, x, y))
+            changed[x - x0] = 1;
+}
+
 DeviceRect intersection(const DeviceRect& a, const DeviceRect& b)
 {
     const int x0 = std::max(a.x, b.x);
@@ -266,9 +291,7 @@ std::vector<DeviceRect> ChangedAreas(const PixelView& before, const PixelView& n
         if (!rowDiffers(before, now, y, a.x, x1))
             continue;
         any = true;
-        for (int x = a.x; x < x1; ++x)
-            if (pixelAt(before, x, y) != pixelAt(now, x, y))
-                changedColumn[static_cast<std::size_t>(x - a.x)] = 1;
+        markChangedColumns(before, now, y, a.x, x1, changedColumn.data());
     }
     if (!any)
         return out;

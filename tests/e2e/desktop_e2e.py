@@ -7,6 +7,8 @@ settings.
 Usage: desktop_e2e.py CASE path/to/zorvik   (ctest runs one CASE per test)
 """
 
+import ctypes
+import ctypes.util
 import os
 import re
 import subprocess
@@ -40,6 +42,38 @@ def icons(values):
         pictures.append((w, h, values[2:2 + w * h]))
         values = values[2 + w * h:]
     return pictures
+
+
+def bitmap(display, pixmap):
+    """A one-bit pixmap's pels as rows of 0 and 1, read with XGetImage."""
+    x = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong)] + \
+        [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
+    x.XGetImage.restype = ctypes.c_void_p
+    x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                            ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x.XGetPixel.restype = ctypes.c_ulong
+    x.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+    x.XDestroyImage.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x.XOpenDisplay(display.encode())
+    check(dpy, "cannot open display %s" % display)
+    try:
+        root, px, py = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+        w, h, border, depth = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
+        check(x.XGetGeometry(dpy, pixmap, ctypes.byref(root), ctypes.byref(px), ctypes.byref(py), ctypes.byref(w),
+                             ctypes.byref(h), ctypes.byref(border), ctypes.byref(depth)),
+              "pixmap 0x%x does not exist" % pixmap)
+        check(depth.value == 1, "the icon mask has depth %d" % depth.value)
+        image = x.XGetImage(dpy, pixmap, 0, 0, w.value, h.value, 1, 1)   # plane 1, XYPixmap
+        check(image, "cannot read pixmap 0x%x" % pixmap)
+        rows = [[x.XGetPixel(image, i, j) for i in range(w.value)] for j in range(h.value)]
+        x.XDestroyImage(image)
+        return rows
+    finally:
+        x.XCloseDisplay(dpy)
 
 
 def viewable(s, wid):
@@ -86,6 +120,13 @@ def icon_and_client_leader(binary):
         hints = s.property(win.wid, "WM_HINTS")
         check("bitmap id # to use for icon" in hints and "bitmap id # of mask for icon" in hints,
               "WM_HINTS has no icon pixmap and mask: %s" % hints)
+        # The mask is the large picture's shape: set where it is half opaque
+        # or more, clear elsewhere, in each pel's own place.
+        mask_id = re.search(r"bitmap id # of mask for icon: (0x[0-9a-fA-F]+)", hints)
+        check(mask_id, "no mask id in WM_HINTS: %s" % hints)
+        expected = [[1 if large[y * 32 + x] >> 24 >= 0x80 else 0 for x in range(32)] for y in range(32)]
+        check(bitmap(s.display, int(mask_id.group(1), 16)) == expected,
+              "the icon mask is not the icon's shape")
 
         leader = window_id(s.property(win.wid, "WM_CLIENT_LEADER"))
         check(leader is not None, "no WM_CLIENT_LEADER on the clock's window")
