@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstring>
 
+#include "x11_events.h"
+
 namespace pm::x11 {
 namespace {
 
@@ -260,17 +262,6 @@ DeviceRect intersection(const DeviceRect& a, const DeviceRect& b)
     return { x0, y0, x1 - x0, y1 - y0 };
 }
 
-DeviceRect unionOf(const DeviceRect& a, const DeviceRect& b)
-{
-    if (a.empty())
-        return b;
-    if (b.empty())
-        return a;
-    const int x0 = std::min(a.x, b.x);
-    const int y0 = std::min(a.y, b.y);
-    return { x0, y0, std::max(a.x + a.width, b.x + b.width) - x0, std::max(a.y + a.height, b.y + b.height) - y0 };
-}
-
 } // namespace
 
 std::vector<DeviceRect> ChangedAreas(const PixelView& before, const PixelView& now, const DeviceRect& area)
@@ -378,7 +369,7 @@ void Presenter::lost(const DeviceRect& r)
 {
     if (held_.empty())
         return;
-    unknown_ = unionOf(unknown_, intersection(r, { 0, 0, heldWidth_, heldHeight_ }));
+    unknown_ = UnionOf(unknown_, intersection(r, { 0, 0, heldWidth_, heldHeight_ }));
 }
 
 void Presenter::remember(const PixelView& pixels, const DeviceRect& r)

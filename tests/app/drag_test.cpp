@@ -18,14 +18,6 @@ using zorvik_test::PrintTo;
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 
-std::vector<std::byte> Bytes(LONG x, LONG y)
-{
-    std::vector<std::byte> out(8);
-    std::memcpy(out.data(), &x, 4);
-    std::memcpy(out.data() + 4, &y, 4);
-    return out;
-}
-
 // The frame's lower-left corner in PM desktop coordinates.
 POINTL Corner(const pm::DeviceRect& r) { return { r.x, kHeight - r.y - r.height }; }
 
@@ -75,7 +67,7 @@ TEST_F(Drag, CompletedDragMovesTheFrameAndWritesOnlyThePositionAtOnce)
     EXPECT_EQ(after.width, during.width);
     EXPECT_EQ(ClockSettings.framePos.x, 250);
     EXPECT_EQ(ClockSettings.framePos.y, 140);
-    EXPECT_EQ(storedAtOnce, Bytes(250, 140));
+    EXPECT_EQ(storedAtOnce, PositionBytes(250, 140));
     EXPECT_EQ(WritesBeforeClose(app.traceRecords()), std::vector<std::string> { "POSITION" });
 }
 
@@ -93,7 +85,7 @@ TEST_F(Drag, AQuickFlickDragsFromWhereTheButtonWentDown)
                   },
               }),
         0);
-    EXPECT_EQ(*app.stored("POSITION"), Bytes(200, 150));
+    EXPECT_EQ(*app.stored("POSITION"), PositionBytes(200, 150));
 }
 
 TEST_F(Drag, DragThatEndsWhereItBeganStillMovesAndWrites)
@@ -105,7 +97,7 @@ TEST_F(Drag, DragThatEndsWhereItBeganStillMovesAndWrites)
               }),
         0);
     EXPECT_EQ(WritesBeforeClose(app.traceRecords()), std::vector<std::string> { "POSITION" });
-    EXPECT_EQ(*app.stored("POSITION"), Bytes(100, 100));
+    EXPECT_EQ(*app.stored("POSITION"), PositionBytes(100, 100));
     EXPECT_GT(Count(app.traceRecords(), IsCall("WinSetWindowPos")), 0);
 }
 
@@ -132,7 +124,7 @@ TEST_F(Drag, EscapeCancelsButTheClockStillBecameActive)
     EXPECT_EQ(after, before);
     EXPECT_EQ(active, AppContext.hwndFrame);
     EXPECT_TRUE(WritesBeforeClose(app.traceRecords()).empty());
-    EXPECT_EQ(*app.stored("POSITION"), Bytes(100, 100));
+    EXPECT_EQ(*app.stored("POSITION"), PositionBytes(100, 100));
     EXPECT_GT(Count(app.traceRecords(), IsCall("WinSetActiveWindow")), 0);
 }
 
@@ -224,7 +216,7 @@ TEST_F(Drag, ArrowKeysMoveTheOutlineEightPelsAStepAndEnterCompletes)
                   [&](HeadlessBackend& d) { d.releaseButton(2, d.pointerPosition()); },
               }),
         0);
-    EXPECT_EQ(*app.stored("POSITION"), Bytes(124, 92));
+    EXPECT_EQ(*app.stored("POSITION"), PositionBytes(124, 92));
 }
 
 TEST_F(Drag, OutlineShowsDuringTheDragAndTheClockKeepsTicking)

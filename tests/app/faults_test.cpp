@@ -24,21 +24,6 @@ using zorvik_test::PrintTo;
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 
-std::vector<std::byte> Bytes(LONG x, LONG y)
-{
-    std::vector<std::byte> out(8);
-    std::memcpy(out.data(), &x, 4);
-    std::memcpy(out.data() + 4, &y, 4);
-    return out;
-}
-
-std::vector<std::byte> Long(LONG v)
-{
-    std::vector<std::byte> out(4);
-    std::memcpy(out.data(), &v, 4);
-    return out;
-}
-
 pm::DevicePoint InsideClock(HeadlessApp& app)
 {
     const auto r = app.frameRect();
@@ -110,8 +95,8 @@ TEST_P(DisplayLost, SavesEverythingAndEndsWithZeroAtOnce)
     EXPECT_LT(app.desktop().now() - gone, 1000);
     for (const char* key : { "POSITION", "FOREGROUND", "BACKGROUND", "PUTINBORDER", "SELECTINFO" })
         EXPECT_TRUE(app.stored(key)) << key << " was not saved";
-    EXPECT_EQ(app.stored("POSITION"), Bytes(100, 100));
-    EXPECT_EQ(app.stored("PUTINBORDER"), Long(loss.border));
+    EXPECT_EQ(app.stored("POSITION"), PositionBytes(100, 100));
+    EXPECT_EQ(app.stored("PUTINBORDER"), LongBytes(loss.border));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DisplayLost,
@@ -156,7 +141,7 @@ TEST_P(FarPosition, StaysOffTheScreenOnItsSideAndComesBackUnchanged)
     EXPECT_LE(shown.y, 32767);
     EXPECT_EQ(OffSide(shown.x, shown.width, kWidth), far.sideX) << "x " << shown.x;
     EXPECT_EQ(OffSide(shown.y, shown.height, kHeight), far.sideY) << "y " << shown.y;
-    EXPECT_EQ(app.stored("POSITION"), Bytes(far.x, far.y));
+    EXPECT_EQ(app.stored("POSITION"), PositionBytes(far.x, far.y));
 }
 
 TEST_P(FarPosition, AKeyboardDragBringsItOntoTheScreen)
@@ -186,7 +171,7 @@ TEST_P(FarPosition, AKeyboardDragBringsItOntoTheScreen)
         EXPECT_LE(dropped.x + dropped.width, kWidth);
         EXPECT_LE(dropped.y + dropped.height, kHeight);
     }
-    EXPECT_EQ(app.stored("POSITION"), Bytes(dropped.x, kHeight - dropped.y - dropped.height));
+    EXPECT_EQ(app.stored("POSITION"), PositionBytes(dropped.x, kHeight - dropped.y - dropped.height));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FarPosition,
@@ -242,7 +227,7 @@ TEST(MovedByTheDesktop, ADragStartsFromTheMovedPlaceAndOnlyTheDragWrites)
     const LONG y = kHeight - 160 - dropped.height;
     EXPECT_EQ(ClockSettings.framePos.x, 450);
     EXPECT_EQ(ClockSettings.framePos.y, y);
-    EXPECT_EQ(app.stored("POSITION"), Bytes(450, y));
+    EXPECT_EQ(app.stored("POSITION"), PositionBytes(450, y));
     // The drag wrote; the move did not. The frame heard of the move once.
     EXPECT_EQ(WritesBeforeClose(app.traceRecords()), std::vector<std::string> { "POSITION" });
     EXPECT_EQ(Count(Before(app.traceRecords(), IsMessage(WM_BUTTON2DOWN)), IsMessage(WM_MOVE)), 1);
@@ -258,7 +243,7 @@ TEST(MovedByTheDesktop, AMoveAloneLeavesThePositionAsStored)
                   Wait(1500) }),
         0);
     EXPECT_TRUE(WritesBeforeClose(app.traceRecords()).empty());
-    EXPECT_EQ(app.stored("POSITION"), Bytes(100, 100));
+    EXPECT_EQ(app.stored("POSITION"), PositionBytes(100, 100));
 }
 
 // ------------------------------------------------ keys that come together
@@ -277,7 +262,7 @@ TEST(KeysTogether, EachGoesWhereTheFocusIsWhenItIsTaken)
                   },
                   Wait(10) }),
         0);
-    EXPECT_EQ(app.stored("PUTINBORDER"), Long(1));
+    EXPECT_EQ(app.stored("PUTINBORDER"), LongBytes(1));
     EXPECT_EQ(app.starts().size(), 2u) << "the border switch restarts the clock once";
 }
 

@@ -174,4 +174,19 @@ ClockTextSize MeasureClockText()
     return { box[TXTBOX_BOTTOMRIGHT].x - box[TXTBOX_BOTTOMLEFT].x, box[TXTBOX_TOPLEFT].y - box[TXTBOX_BOTTOMLEFT].y };
 }
 
+std::vector<std::byte> PositionBytes(LONG x, LONG y)
+{
+    std::vector<std::byte> out(8);
+    std::memcpy(out.data(), &x, 4);
+    std::memcpy(out.data() + 4, &y, 4);
+    return out;
+}
+
+std::vector<std::byte> LongBytes(LONG value)
+{
+    std::vector<std::byte> out(4);
+    std::memcpy(out.data(), &value, 4);
+    return out;
+}
+
 } // namespace zorvik_test

@@ -94,4 +94,9 @@ struct ClockTextSize {
 };
 ClockTextSize MeasureClockText();
 
+// The profile's bytes of a position (x, then y) and of one 32-bit value, as
+// stored() gives them back.
+std::vector<std::byte> PositionBytes(LONG x, LONG y);
+std::vector<std::byte> LongBytes(LONG value);
+
 } // namespace zorvik_test
