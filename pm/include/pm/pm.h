@@ -452,7 +452,6 @@ LONG WinQuerySysValue(HWND desktop, LONG index);
 BOOL WinSetActiveWindow(HWND desktop, HWND hwnd);
 HWND WinQueryActiveWindow(HWND desktop);
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL includeChildren);
-BOOL WinUpdateWindow(HWND hwnd);
 BOOL WinQueryPointerPos(HWND desktop, POINTL* point);
 // The part of the desktop that its panels leave to windows, in desktop
 // coordinates; the whole screen when the desktop announces nothing usable.
