@@ -186,7 +186,7 @@ struct DrawnText {
     std::u32string chars;
     std::vector<cairo_rectangle_t> clip; // the space's own, before the text's
     cairo_rectangle_int_t area {};       // the pels the drawing can touch
-    std::uint64_t hash = 0;              // of those pels after it
+    std::vector<std::uint32_t> pels;     // those pels after it, row by row
 };
 
 std::optional<DrawnText>& lastText()
@@ -197,43 +197,34 @@ std::optional<DrawnText>& lastText()
 
 bool operator==(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
-std::uint64_t hashPixels(cairo_surface_t* image, const cairo_rectangle_int_t& r)
+// The pels of r, row by row (into out, whose room is reused); and whether
+// the image still holds them. A copy
+// rather than a digest: the comparison is exact, and a copy and a compare of
+// a line of text cost less than hashing it twice.
+void copyPixels(cairo_surface_t* image, const cairo_rectangle_int_t& r, std::vector<std::uint32_t>& out)
 {
-    // Every tick hashes the text's pels twice: four lanes, held in registers
-    // and waiting on no other, take fewer steps than one running hash.
     const unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
-    constexpr std::uint64_t prime = 0x100000001b3ull;
-    std::uint64_t a = 0xcbf29ce484222325ull, b = 0x84222325cbf29ce4ull;
-    std::uint64_t c = 0x9e3779b97f4a7c15ull, d = 0x7f4a7c159e3779b9ull;
-    const auto word = [](const unsigned char* p) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, p, 8);
-        return w;
-    };
-    for (int y = r.y; y < r.y + r.height; ++y) {
-        const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(r.x) * 4;
-        const std::size_t bytes = static_cast<std::size_t>(r.width) * 4;
-        std::size_t i = 0;
-        for (; i + 32 <= bytes; i += 32) {
-            a = (a ^ word(row + i)) * prime;
-            b = (b ^ word(row + i + 8)) * prime;
-            c = (c ^ word(row + i + 16)) * prime;
-            d = (d ^ word(row + i + 24)) * prime;
-        }
-        for (; i < bytes; ++i)
-            a = (a ^ row[i]) * prime;
-        // Mixing at each row's end lets a pel's row count, not only its place
-        // in the row.
-        a ^= a >> 29;
-        b ^= b >> 29;
-        c ^= c >> 29;
-        d ^= d >> 29;
-    }
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (std::uint64_t l : { a, b, c, d })
-        h = (h ^ l ^ (l >> 31)) * prime;
-    return h;
+    out.resize(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
+    for (int y = 0; y < r.height; ++y)
+        std::memcpy(out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width),
+            data + static_cast<std::ptrdiff_t>(r.y + y) * stride + static_cast<std::ptrdiff_t>(r.x) * 4,
+            static_cast<std::size_t>(r.width) * 4);
+}
+
+bool holdsPixels(cairo_surface_t* image, const cairo_rectangle_int_t& r, const std::vector<std::uint32_t>& pels)
+{
+    if (pels.size() != static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height))
+        return false;
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < r.height; ++y)
+        if (std::memcmp(pels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width),
+                data + static_cast<std::ptrdiff_t>(r.y + y) * stride + static_cast<std::ptrdiff_t>(r.x) * 4,
+                static_cast<std::size_t>(r.width) * 4)
+            != 0)
+            return false;
+    return true;
 }
 
 std::vector<cairo_rectangle_t> clipRectangles(cairo_t* cr)
@@ -491,7 +482,7 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, L
     auto& last = pm::lastText();
     if (last && now.area.width > 0 && now.area.height > 0) {
         cairo_surface_flush(now.image);
-        if (pm::hashPixels(now.image, now.area) == last->hash)
+        if (pm::holdsPixels(now.image, now.area, last->pels))
             changed = pm::changedGlyphs(*last, now, *font, penX, baseline, filled);
     }
     if (changed && changed->empty())
@@ -528,7 +519,9 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, L
         drawLine(nullptr);
     if (now.area.width > 0 && now.area.height > 0) {
         cairo_surface_flush(now.image);
-        now.hash = pm::hashPixels(now.image, now.area);
+        if (last)
+            now.pels = std::move(last->pels); // its room, for the new copy
+        pm::copyPixels(now.image, now.area, now.pels);
         last = std::move(now);
     } else {
         last.reset();
