@@ -31,6 +31,8 @@ constexpr std::array<const char*, static_cast<std::size_t>(AtomId::Count)> atomN
     "_NET_WM_STATE_SKIP_TASKBAR",
     "_NET_ACTIVE_WINDOW",
     "_NET_SUPPORTING_WM_CHECK",
+    "_NET_WORKAREA",
+    "_NET_CURRENT_DESKTOP",
     "_MOTIF_WM_HINTS",
     "WM_CLIENT_LEADER",
     "_NET_WM_ICON",

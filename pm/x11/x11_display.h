@@ -32,6 +32,8 @@ enum class AtomId {
     NetWmStateSkipTaskbar,
     NetActiveWindow,
     NetSupportingWmCheck,
+    NetWorkarea,
+    NetCurrentDesktop,
     MotifWmHints,
     WmClientLeader,
     NetWmIcon,

@@ -15,17 +15,6 @@ namespace {
 // its first desktop still counts.
 constexpr long kMaxWorkAreaValues = 4 * 256;
 
-// A CARDINAL list of the root window, nullopt when the property is unknown.
-std::optional<std::vector<std::uint32_t>> rootCardinals(const Connection& c, const char* name, long maxValues)
-{
-    if (!c.alive())
-        return std::nullopt;
-    const Atom property = XInternAtom(c.display(), name, True);
-    if (property == None)
-        return std::nullopt;
-    return c.cardinalProperties(c.root(), property, XA_CARDINAL, maxValues);
-}
-
 } // namespace
 
 std::optional<DeviceRect> WorkAreaFromProperties(std::span<const std::uint32_t> workArea,
@@ -46,14 +35,12 @@ std::optional<DeviceRect> WorkAreaFromProperties(std::span<const std::uint32_t> 
     return rect;
 }
 
-std::optional<DeviceRect> QueryWorkArea(const Connection& connection)
+std::optional<DeviceRect> QueryWorkArea(const Connection& c)
 {
-    const auto workArea = rootCardinals(connection, "_NET_WORKAREA", kMaxWorkAreaValues);
+    const auto workArea = c.cardinalProperties(c.root(), c.atom(AtomId::NetWorkarea), XA_CARDINAL, kMaxWorkAreaValues);
     if (!workArea)
         return std::nullopt;
-    std::optional<std::uint32_t> current;
-    if (const auto values = rootCardinals(connection, "_NET_CURRENT_DESKTOP", 1); values && values->size() == 1)
-        current = values->front();
+    const auto current = c.cardinalProperty(c.root(), c.atom(AtomId::NetCurrentDesktop), XA_CARDINAL);
     return WorkAreaFromProperties(*workArea, current);
 }
 
