@@ -2,6 +2,8 @@
 // per-character fallback that lets CJK and other scripts show in any face.
 #include "font.h"
 
+#include "font_cache.h"
+
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -20,11 +22,18 @@ struct FontOptionsDeleter {
 } // namespace
 
 struct Font::FontSet {
+    bool asked = false;              // fontconfig has answered the request (the three below)
     FcPattern* configured = nullptr; // the request after the configuration's rules only
     FcPattern* pattern = nullptr;    // the request, substituted
     FcFontSet* sorted = nullptr;     // fallback order
+    // The first face as the cache remembered it, while fontconfig has not
+    // been asked; with what the configuration's rules said of its rendering.
+    FcPattern* remembered = nullptr;
+    FontRendering rememberedRendering;
     ~FontSet()
     {
+        if (remembered)
+            FcPatternDestroy(remembered);
         if (sorted)
             FcFontSetDestroy(sorted);
         if (pattern)
@@ -260,29 +269,68 @@ std::vector<size_t> Font::characterStarts(std::string_view text)
     return starts;
 }
 
+namespace {
+
+// Everything fontconfig's answers rest on, for the cache's check.
+std::vector<std::string> answerDependsOn(FcPattern* prepared)
+{
+    std::vector<std::string> paths = fontcache::ConfigurationCandidates();
+    for (FcStrList* list : { FcConfigGetConfigFiles(nullptr), FcConfigGetConfigDirs(nullptr),
+             FcConfigGetFontDirs(nullptr) }) {
+        if (!list)
+            continue;
+        while (FcChar8* path = FcStrListNext(list))
+            paths.emplace_back(reinterpret_cast<const char*>(path));
+        FcStrListDone(list);
+    }
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(prepared, FC_FILE, 0, &file) == FcResultMatch)
+        paths.emplace_back(reinterpret_cast<const char*>(file));
+    return paths;
+}
+
+} // namespace
+
 std::shared_ptr<Font> Font::open(const std::string& family, double pixelSize, const FontRendering& desktop)
 {
-    static const bool initialised = FcInit();
-    (void)initialised;
     std::shared_ptr<Font> font(new Font());
+    font->family_ = family;
     font->pixelSize_ = pixelSize;
     font->desktop_ = desktop;
     font->set_ = std::make_unique<FontSet>();
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
-    if (!pattern)
-        pattern = FcPatternCreate();
-    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelSize);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    font->set_->configured = FcPatternDuplicate(pattern);
-    FcDefaultSubstitute(pattern);
-    font->set_->pattern = pattern;
-    FcResult result = FcResultNoMatch;
-    font->set_->sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+    // A remembered answer spares loading fontconfig's configuration; the
+    // first character the remembered face lacks asks fontconfig after all.
+    const std::string cacheFile = fontcache::CacheFile();
+    if (const auto entry = fontcache::Lookup(cacheFile, family, pixelSize)) {
+        FcPattern* remembered = FcNameParse(reinterpret_cast<const FcChar8*>(entry->prepared.c_str()));
+        FcChar8* file = nullptr;
+        if (remembered && FcPatternGetString(remembered, FC_FILE, 0, &file) == FcResultMatch) {
+            font->set_->remembered = remembered;
+            font->set_->rememberedRendering = entry->configured;
+        } else if (remembered) {
+            FcPatternDestroy(remembered);
+        }
+    }
+    const bool remembered = font->set_->remembered != nullptr;
+    if (!remembered)
+        font->askFontconfig();
     if (font->face(0) && font->faces_[0]->scaled) {
         cairo_font_extents_t extents {};
         cairo_scaled_font_extents(font->faces_[0]->scaled, &extents);
         font->ascent_ = static_cast<int>(std::ceil(extents.ascent - 0.01));
         font->descent_ = static_cast<int>(std::ceil(extents.descent - 0.01));
+        if (!remembered && !cacheFile.empty()) {
+            FcPattern* prepared = FcFontRenderPrepare(nullptr, font->set_->pattern, font->set_->sorted->fonts[0]);
+            if (FcChar8* text = prepared ? FcNameUnparse(prepared) : nullptr) {
+                fontcache::Store(cacheFile,
+                    { family, pixelSize, reinterpret_cast<const char*>(text),
+                        ConfiguredRendering(font->set_->configured, font->set_->pattern, prepared) },
+                    answerDependsOn(prepared));
+                FcStrFree(text);
+            }
+            if (prepared)
+                FcPatternDestroy(prepared);
+        }
     } else {
         font->ascent_ = static_cast<int>(std::ceil(pixelSize * 0.8));
         font->descent_ = static_cast<int>(std::ceil(pixelSize * 0.2));
@@ -290,25 +338,53 @@ std::shared_ptr<Font> Font::open(const std::string& family, double pixelSize, co
     return font;
 }
 
+void Font::askFontconfig()
+{
+    if (set_->asked)
+        return;
+    set_->asked = true;
+    static const bool initialised = FcInit();
+    (void)initialised;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family_.c_str()));
+    if (!pattern)
+        pattern = FcPatternCreate();
+    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelSize_);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    set_->configured = FcPatternDuplicate(pattern);
+    FcDefaultSubstitute(pattern);
+    set_->pattern = pattern;
+    FcResult result = FcResultNoMatch;
+    set_->sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+}
+
 Font::~Font() = default;
 
 Font::Face* Font::face(int index)
 {
-    if (!set_->sorted || index < 0 || index >= set_->sorted->nfont)
+    const bool rememberedFace = index == 0 && set_->remembered;
+    if (index < 0)
         return nullptr;
+    if (!rememberedFace) {
+        askFontconfig();
+        if (!set_->sorted || index >= set_->sorted->nfont)
+            return nullptr;
+    }
     if (static_cast<size_t>(index) >= faces_.size())
         faces_.resize(static_cast<size_t>(index) + 1);
     if (!faces_[static_cast<size_t>(index)]) {
         auto f = std::make_unique<Face>();
-        FcPattern* prepared = FcFontRenderPrepare(nullptr, set_->pattern, set_->sorted->fonts[index]);
+        FcPattern* prepared = rememberedFace ? FcPatternDuplicate(set_->remembered)
+                                             : FcFontRenderPrepare(nullptr, set_->pattern, set_->sorted->fonts[index]);
         f->options.reset(cairo_font_options_create());
         if (prepared) {
-            const FontRendering rendering
-                = ResolveRendering(desktop_, ConfiguredRendering(set_->configured, set_->pattern, prepared));
+            const FontRendering rendering = ResolveRendering(desktop_,
+                rememberedFace ? set_->rememberedRendering
+                               : ConfiguredRendering(set_->configured, set_->pattern, prepared));
             ApplyRendering(f->options.get(), rendering);
             ApplyRendering(prepared, rendering);
             f->face = cairo_ft_font_face_create_for_pattern(prepared);
-            FcPatternGetCharSet(set_->sorted->fonts[index], FC_CHARSET, 0, &f->charset);
+            FcPatternGetCharSet(rememberedFace ? set_->remembered : set_->sorted->fonts[index], FC_CHARSET, 0,
+                &f->charset);
             FcPatternDestroy(prepared);
         }
         if (f->face) {
@@ -332,8 +408,14 @@ const Font::Glyph& Font::glyphFor(char32_t ch)
     if (auto it = glyphs_.find(ch); it != glyphs_.end())
         return it->second;
     Glyph glyph;
-    const int count = set_->sorted ? set_->sorted->nfont : 0;
     int chosen = -1;
+    FcCharSet* remembered = nullptr;
+    if (set_->remembered && FcPatternGetCharSet(set_->remembered, FC_CHARSET, 0, &remembered) == FcResultMatch
+        && FcCharSetHasChar(remembered, ch))
+        chosen = 0;
+    if (chosen < 0)
+        askFontconfig();
+    const int count = set_->sorted ? set_->sorted->nfont : 0;
     for (int i = 0; i < count && chosen < 0; ++i) {
         FcCharSet* charset = nullptr;
         if (FcPatternGetCharSet(set_->sorted->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch

@@ -74,6 +74,7 @@ private:
     Font() = default;
     const Glyph& glyphFor(char32_t ch);
     Face* face(int index);
+    void askFontconfig(); // once: the whole fallback list
 
     std::vector<std::unique_ptr<Face>> faces_; // [0] is the match; the rest open on demand
     std::unordered_map<char32_t, Glyph> glyphs_;
@@ -81,6 +82,7 @@ private:
     struct FontSet;
     std::unique_ptr<FontSet> set_;
     FontRendering desktop_;
+    std::string family_;
     double pixelSize_ = 0;
     int ascent_ = 0;
     int descent_ = 0;

@@ -749,10 +749,19 @@ ProfileFile readProfileFile(const std::string& path)
         return unreadable("is not a regular file");
     if (info.st_size > sizeLimit)
         return unreadable("is larger than 1 MiB");
-    // One byte more than the limit tells a file that has grown since fstat.
-    std::string text(static_cast<std::size_t>(sizeLimit) + 1, '\0');
+    // Room for what fstat said and one byte more, which tells a file that
+    // has grown since; such a file gets more room, up to one byte over the
+    // limit. (A buffer of the limit's size for every read would be a
+    // megabyte written each time, and the allocator keeps what it got.)
+    const std::size_t most = static_cast<std::size_t>(sizeLimit) + 1;
+    std::string text(std::min(static_cast<std::size_t>(info.st_size) + 1, most), '\0');
     std::size_t used = 0;
-    while (used < text.size()) {
+    for (;;) {
+        if (used == text.size()) {
+            if (text.size() == most)
+                break;
+            text.resize(std::min(text.size() * 2, most));
+        }
         const ssize_t got = ProfileFiles().read(fd.get(), text.data() + used, text.size() - used);
         if (got < 0 && errno == EINTR)
             continue;

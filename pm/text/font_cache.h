@@ -1,0 +1,57 @@
+// What fontconfig answered for a font request, kept in a small file of the
+// user's cache folder so that a later start can open the same face without
+// loading fontconfig's configuration (most of a start's work otherwise).
+//
+// An answer is used only while everything fontconfig based it on is as it
+// was: the configuration files it read and the folders they came from, the
+// usual places of a user's configuration that did not exist, every font
+// folder, the matched font file, the environment fontconfig reads, and the
+// library versions. Anything else (an unreadable, foreign, corrupt or huge
+// file) means no cached answer; a cache that cannot be written is no cache.
+// The caller goes to fontconfig then, as if there were no cache at all.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pm/backend.h"
+
+namespace pm::fontcache {
+
+// One request's answer: the face fontconfig prepared for it (its pattern in
+// fontconfig's text form) and what fontconfig's rules said of its rendering.
+struct Entry {
+    std::string request; // the family as asked for
+    double pixelSize = 0;
+    std::string prepared;
+    FontRendering configured;
+};
+
+// The cache file in use: $XDG_CACHE_HOME/zorvik/fonts, or
+// $HOME/.cache/zorvik/fonts; empty when there is none. Tests name their own
+// (an empty name turns the cache off).
+std::string CacheFile();
+void SetCacheFile(std::string path);
+
+// The environment fontconfig and the matching read, as one text.
+std::string EnvironmentKey();
+
+// The state of each path (missing is a state too), as one text.
+std::string PathsKey(const std::vector<std::string>& paths);
+
+// Places of a configuration that fontconfig reads when they exist: a user's
+// first fonts.conf changes the answers without changing any file that was
+// read before.
+std::vector<std::string> ConfigurationCandidates();
+
+// Where the cache file is valid (same versions, environment and paths),
+// the entry for the request; nothing otherwise.
+std::optional<Entry> Lookup(const std::string& file, const std::string& request, double pixelSize);
+
+// Records an entry with the paths its answer depends on. Entries of a
+// cache that is no longer valid are dropped; the file is replaced whole.
+// False when it could not be written (nothing else happens then).
+bool Store(const std::string& file, const Entry& entry, const std::vector<std::string>& paths);
+
+} // namespace pm::fontcache
