@@ -359,6 +359,8 @@ void Font::askFontconfig()
 
 Font::~Font() = default;
 
+bool Font::askedFontconfig() const { return set_->asked; }
+
 Font::Face* Font::face(int index)
 {
     const bool rememberedFace = index == 0 && set_->remembered;

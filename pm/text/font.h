@@ -38,6 +38,10 @@ public:
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
+    // Whether fontconfig has been asked for this font (a remembered answer
+    // spares it until a character is missing from the remembered face).
+    bool askedFontconfig() const;
+
     int ascent() const { return ascent_; }
     int descent() const { return descent_; }
     int height() const { return ascent_ + descent_; }

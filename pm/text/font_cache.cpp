@@ -262,7 +262,7 @@ std::string CacheFile()
     return {};
 }
 
-void SetCacheFile(std::string path) { chosenFile() = std::move(path); }
+void SetCacheFile(std::optional<std::string> path) { chosenFile() = std::move(path); }
 
 std::string EnvironmentKey()
 {

@@ -30,9 +30,9 @@ struct Entry {
 
 // The cache file in use: $XDG_CACHE_HOME/zorvik/fonts, or
 // $HOME/.cache/zorvik/fonts; empty when there is none. Tests name their own
-// (an empty name turns the cache off).
+// (an empty name turns the cache off; nothing goes back to the environment's).
 std::string CacheFile();
-void SetCacheFile(std::string path);
+void SetCacheFile(std::optional<std::string> path);
 
 // The environment fontconfig and the matching read, as one text.
 std::string EnvironmentKey();

@@ -218,7 +218,7 @@ def man_page(args):
         missing = [s for s in MAN_SECTIONS if s not in headings]
         check(not missing, "sections missing: %s (found %s)" % (missing, headings))
         for word in ("POSITION", "FOREGROUND", "BACKGROUND", "PUTINBORDER", "SELECTINFO", "SYSTEM_INI",
-                     "USER_INI", "XDG_CONFIG_HOME", "DISPLAY", "SIGTERM", "SIGINT", "SIGHUP", "--help",
+                     "USER_INI", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "DISPLAY", "SIGTERM", "SIGINT", "SIGHUP", "--help",
                      "--version", "[Zorvik]", "zorvik " + args.version):
             check(word in page, "the page does not mention %s" % word)
         for width in (60, 120):  # no line the formatter could not fit

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end tests of what the clock costs and when it wakes, watched through
-strace: the input method waits for the format dialog's entry field, and the
-ticks of two clocks come together just after the wall clock's second.
+strace: the input method waits for the format dialog's entry field, a second
+start opens its font without fontconfig's configuration, and the ticks of two
+clocks come together just after the wall clock's second.
 
 Usage: tick_e2e.py CASE path/to/zorvik   (ctest runs one CASE per test)
 """
@@ -77,6 +78,37 @@ def input_method_waits_for_the_entry_field(binary):
         check(stored == format_buffer(b"%H:%M"), "SELECTINFO is %r" % stored[:20])
 
 
+# fontconfig's configuration: its main file, or one of the rules it includes.
+FONT_CONFIGURATION = re.compile(r'openat\(.*"[^"]*/fonts/(fonts\.conf|conf\.d/[^"]*)"')
+
+
+def second_start_reads_no_font_configuration(binary):
+    """The first start asks fontconfig and keeps its answer in the user's
+    cache; the next start opens the same font without reading fontconfig's
+    configuration, and its window has the same size."""
+    with XSession(window_manager=True) as s:
+        cache = os.path.join(s.tmp, ".cache", "zorvik", "fonts")
+        sizes = []
+        for turn, expect_configuration in ((1, True), (2, False)):
+            s.clock, log = traced(s, binary, "openat", "openat-%d.log" % turn)
+            win = s.wait_clock_window()
+            sizes.append((win.width, win.height))
+            check(s.stop_clock("close") == 0, "non-zero exit: %s" % s.clock_stderr())
+            read_configuration = bool(FONT_CONFIGURATION.search(read(log)))
+            check(read_configuration == expect_configuration,
+                  "start %d %s fontconfig's configuration" % (turn, "read" if read_configuration else "did not read"))
+            check(os.path.isfile(cache), "no font cache at %s after start %d" % (cache, turn))
+        check(sizes[0] == sizes[1], "the window's size changed from %r to %r" % tuple(sizes))
+        # A configuration file of the user's that appears makes the answer stale.
+        os.makedirs(os.path.join(s.tmp, "config", "fontconfig"))
+        with open(os.path.join(s.tmp, "config", "fontconfig", "fonts.conf"), "w") as f:
+            f.write("<?xml version='1.0'?>\n<fontconfig></fontconfig>\n")
+        s.clock, log = traced(s, binary, "openat", "openat-3.log")
+        s.wait_clock_window()
+        check(s.stop_clock("close") == 0, "non-zero exit: %s" % s.clock_stderr())
+        check(FONT_CONFIGURATION.search(read(log)), "a new fonts.conf of the user's was not read")
+
+
 def wake_phases(log):
     """Where in its second of the wall clock each timed-out wait ended."""
     phases = []
@@ -132,6 +164,7 @@ def two_clocks_tick_on_the_second(binary):
 CASES = {
     "input_method_waits_for_the_entry_field": input_method_waits_for_the_entry_field,
     "two_clocks_tick_on_the_second": two_clocks_tick_on_the_second,
+    "second_start_reads_no_font_configuration": second_start_reads_no_font_configuration,
 }
 
 if __name__ == "__main__":
