@@ -308,6 +308,10 @@ void dragByTitleBar(HWND hwnd)
     track.ptlMinTrackSize = POINTL { w->cx, w->cy };
     track.ptlMaxTrackSize = POINTL { w->cx, w->cy };
     track.fs = TF_MOVE | TF_STANDARD | TF_ALLINBOUNDARY;
+    // The tracking's grab goes to the active frame. A press from the desktop
+    // has made this one active already; a press sent by a program may not.
+    if (WinQueryActiveWindow(HWND_DESKTOP) != hwnd)
+        WinSetActiveWindow(HWND_DESKTOP, hwnd);
     // The tracking dispatches the other windows' messages: the frame may be
     // gone when it ends.
     if (WinTrackRect(HWND_DESKTOP, NULLHANDLE, &track) && WinIsWindow(NULLHANDLE, hwnd))
@@ -320,9 +324,8 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_BUTTON1DOWN: {
-        // The press has made the frame active already (the queue does that
-        // for a press on any top-level window), so the bar shows it while
-        // it moves.
+        // Only the bar moves the frame; a press on the frame's ground does
+        // nothing but activate it, as on any window.
         const Window* w = Session::get().find(hwnd);
         const POINTL pt { static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)) };
         if (w && w->top && onTitleBar(*w, pt)) {
