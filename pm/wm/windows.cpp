@@ -263,9 +263,77 @@ void Invalidate(Window& w, const RECTL* rect, bool children)
     }
 }
 
+namespace {
+
+// Whether a point in the frame's own coordinates lies on its title bar.
+bool onTitleBar(const Window& frame, POINTL pt)
+{
+    const LONG b = FrameBorder(frame);
+    const LONG t = titleBarHeight(frame);
+    return t > 0 && pt.x >= b && pt.x < frame.cx - b && pt.y >= frame.cy - b - t && pt.y < frame.cy - b;
+}
+
+// Where a frame dragged by its title bar may go: partly off the work area,
+// as PM allows, but never so far that the user cannot take hold of it again.
+// The title bar keeps its whole height inside the area (the frame's top no
+// higher than the area's top, the bar no lower than its bottom) and a grip
+// of its width, four bar heights or all of a narrower bar, inside it across.
+RECTL titleDragBoundary(const Window& frame)
+{
+    RECTL area { 0, 0, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN) };
+    WinQueryDesktopWorkArea(HWND_DESKTOP, &area);
+    const std::int64_t b = FrameBorder(frame);
+    const std::int64_t t = titleBarHeight(frame);
+    const std::int64_t grip = std::min<std::int64_t>(frame.cx, 4 * t);
+    const std::int64_t below = std::max<std::int64_t>(0, frame.cy - b - t);
+    return RECTL { SaturatedLong(area.xLeft - (frame.cx - grip)), SaturatedLong(area.yBottom - below),
+        SaturatedLong(area.xRight + (frame.cx - grip)), area.yTop };
+}
+
+// The user drags the frame by its title bar: an outline follows the pointer
+// and the frame goes where it is let go; Escape leaves it where it was.
+void dragByTitleBar(HWND hwnd)
+{
+    Window* w = Session::get().find(hwnd);
+    if (!w || !w->top)
+        return;
+    TRACKINFO track {};
+    track.rclTrack = RECTL { w->x, w->y, SaturatedLong(std::int64_t { w->x } + w->cx),
+        SaturatedLong(std::int64_t { w->y } + w->cy) };
+    track.rclBoundary = titleDragBoundary(*w);
+    track.cxBorder = 1;
+    track.cyBorder = 1;
+    track.cxKeyboard = 8;
+    track.cyKeyboard = 8;
+    track.ptlMinTrackSize = POINTL { w->cx, w->cy };
+    track.ptlMaxTrackSize = POINTL { w->cx, w->cy };
+    track.fs = TF_MOVE | TF_STANDARD | TF_ALLINBOUNDARY;
+    // The tracking's grab goes to the active frame. A press from the desktop
+    // has made this one active already; a press sent by a program may not.
+    if (WinQueryActiveWindow(HWND_DESKTOP) != hwnd)
+        WinSetActiveWindow(HWND_DESKTOP, hwnd);
+    // The tracking dispatches the other windows' messages: the frame may be
+    // gone when it ends.
+    if (WinTrackRect(HWND_DESKTOP, NULLHANDLE, &track) && WinIsWindow(NULLHANDLE, hwnd))
+        WinSetWindowPos(hwnd, NULLHANDLE, track.rclTrack.xLeft, track.rclTrack.yBottom, 0, 0, SWP_MOVE);
+}
+
+} // namespace
+
 MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
+    case WM_BUTTON1DOWN: {
+        // Only the bar moves the frame; a press on the frame's ground does
+        // nothing but activate it, as on any window.
+        const Window* w = Session::get().find(hwnd);
+        const POINTL pt { static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)) };
+        if (w && w->top && onTitleBar(*w, pt)) {
+            dragByTitleBar(hwnd);
+            return reinterpret_cast<MRESULT>(TRUE);
+        }
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
     case WM_PAINT: {
         HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
         Window* w = Session::get().find(hwnd);

@@ -465,6 +465,45 @@ def colours_pick_cancel_and_border(binary):
         check(s.stop_clock("close") == 0, "non-zero exit")
 
 
+def colours_dialog_dragged_by_its_title(binary):
+    """Under openbox: the Colours dialog opened from the clock's menu moves
+    when button 1 drags its title bar, shows its active title bar at the new
+    place, and its Cancel closes it there."""
+    dark_blue = (0, 0, 128)
+    with XSession(window_manager=True) as s:
+        s.write_profile(encode_profile({"Zorvik": {"POSITION": position_bytes(300, 300)}}))
+        s.start_clock(binary)
+        win = s.wait_clock_window()
+        dialog = open_dialog(s, win, ["Return"], "Colors")
+        grip = (dialog.x + dialog.width // 2, dialog.y + 6)   # below the one-pel border
+        check(s.screenshot().pixel(*grip) == dark_blue, "no active title bar at %r of %r" % (grip, dialog))
+        dx, dy = 180, 90
+        s.run(["xdotool", "mousemove", str(grip[0]), str(grip[1]), "mousedown", "1"])
+        for step in (1, 2, 3):
+            s.run(["xdotool", "mousemove", str(grip[0] + dx * step // 3), str(grip[1] + dy * step // 3)])
+            time.sleep(0.05)
+        time.sleep(0.2)
+        s.run(["xdotool", "mouseup", "1"])
+        wid = dialog.wid
+
+        def moved():
+            info = s.window_info(wid)
+            return info if info and (info.x, info.y) == (dialog.x + dx, dialog.y + dy) else None
+
+        after = wait_for(moved, 3, "the dialog to stand where it was dropped (from %r)" % dialog)
+        check((after.width, after.height) == (dialog.width, dialog.height), "the dialog changed size: %r" % after)
+        wait_for(lambda: s.screenshot().pixel(after.x + 3, after.y + 6) == dark_blue, 3,
+                 "the title bar painted active at the new place")
+        # "~Cancel" spans (49, 4) to (89, 18) in dialog units of a body 177
+        # by 160 units under a title bar of about 20 pels.
+        ux, uy = after.width / 177.0, (after.height - 20) / 160.0
+        cancel = (after.x + int(69 * ux), after.y + after.height - 1 - int(11 * uy))
+        s.run(["xdotool", "mousemove", str(cancel[0]), str(cancel[1]), "click", "1"])
+        wait_for(lambda: not s.find_windows("Colors"), 3, "Cancel to close the dialog")
+        check(s.clock.poll() is None, "the clock ended after the move")
+        check(s.stop_clock("close") == 0, "non-zero exit")
+
+
 def border_switch_soak(binary):
     """Many border switches in one process: the window list holds one clock,
     and the process's descriptors and the server's windows stay flat."""
@@ -592,6 +631,7 @@ CASES = {
     "border_switch_soak": border_switch_soak,
     "new_format_refits_and_stays": new_format_refits_and_stays,
     "drag_with_button_two": drag_with_button_two,
+    "colours_dialog_dragged_by_its_title": colours_dialog_dragged_by_its_title,
     "window_appearance": window_appearance,
     "seconds_tick": seconds_tick,
     "position_openbox": lambda b: stored_position(b, window_manager=True),
