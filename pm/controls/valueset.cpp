@@ -7,14 +7,21 @@
 //
 // Selecting: VM_SELECTITEM moves the selection silently, as the program's
 // own setting of the starting cell must not look like a pick. Only a pick by
-// the user (mouse button 1 on a cell, an arrow key) notifies the owner with
+// the user (mouse button 1 on a cell, a cursor key) notifies the owner with
 // WM_CONTROL (id, VN_SELECT), mp2 the selected cell.
+//
+// Keys, as PM's value set takes them: the arrows step one cell and stop at
+// the grid's edges; Home and End go to the ends of the selection's row, Page
+// Up and Page Down to the top and bottom of its column, Ctrl+Home and
+// Ctrl+End to the first and the last item. A key that finds the selection
+// already where it leads picks nothing.
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "controls.h"
@@ -106,9 +113,16 @@ void DottedOutline(const PsCanvas& c, Box b) { c.dottedFrame(b.x, b.y, b.w, b.h)
 Box Inset(Box b, double by) { return { b.x + by, b.y + by, b.w - 2 * by, b.h - 2 * by }; }
 
 
-// Each cell, from its edge inwards: one pel for the focus mark, two for the
-// selection mark (black outside, white inside), then the item; with
-// VS_ITEMBORDER the item has a dark-gray rim of its own.
+// Each cell, from its edge inwards: one pel for the focus mark, one pel of
+// ground that keeps it apart from the selection mark, two for the selection
+// mark (black outside, white inside), then the item; with VS_ITEMBORDER the
+// item has a dark-gray rim of its own. The focus mark needs the gap: drawn
+// straight against the black rim it only thickens it, and two sets side by
+// side then look alike whichever has the focus.
+constexpr double kFocusMark = 0;
+constexpr double kSelectionMark = 2;
+constexpr double kItem = 4;
+
 void Paint(HWND hwnd, const Grid& g)
 {
     HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
@@ -123,7 +137,7 @@ void Paint(HWND hwnd, const Grid& g)
                 for (USHORT column = 1; column <= g.columns(); ++column) {
                     const Cell cell { row, column };
                     const Box box = CellBox(w, g, cell);
-                    Box item = Inset(box, 3);
+                    Box item = Inset(box, kItem);
                     if (style & VS_ITEMBORDER) {
                         Outline(c, item, CLR_DARKGRAY);
                         item = Inset(item, 1);
@@ -131,10 +145,10 @@ void Paint(HWND hwnd, const Grid& g)
                     if (style & VS_COLORINDEX)
                         Fill(c, item, static_cast<LONG>(g.item(cell)));
                     if (cell == g.selected()) {
-                        Outline(c, Inset(box, 1), CLR_BLACK);
-                        Outline(c, Inset(box, 2), CLR_WHITE);
+                        Outline(c, Inset(box, kSelectionMark), CLR_BLACK);
+                        Outline(c, Inset(box, kSelectionMark + 1), CLR_WHITE);
                         if (focused)
-                            DottedOutline(c, box);
+                            DottedOutline(c, Inset(box, kFocusMark));
                     }
                 }
         }
@@ -153,10 +167,18 @@ void Pick(HWND hwnd, Grid& g, Cell cell)
     WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(id, VN_SELECT), ResultFrom(cell));
 }
 
-// The cell an arrow key moves to; the selection stops at the grid's edges.
-Cell Step(const Grid& g, Cell from, USHORT vk)
+// The cell a cursor key leads to from `from`; nothing for a key that is not
+// the value set's. The selection stops at the grid's edges.
+std::optional<Cell> Step(const Grid& g, Cell from, USHORT vk, bool ctrl)
 {
     Cell to = from;
+    if (ctrl) {
+        if (vk == VK_HOME)
+            return Cell { 1, 1 };
+        if (vk == VK_END)
+            return Cell { g.rows(), g.columns() };
+        return std::nullopt;
+    }
     switch (vk) {
     case VK_LEFT:
         to.column = static_cast<USHORT>(std::max(1, from.column - 1));
@@ -170,13 +192,23 @@ Cell Step(const Grid& g, Cell from, USHORT vk)
     case VK_DOWN:
         to.row = std::min<USHORT>(g.rows(), static_cast<USHORT>(from.row + 1));
         break;
-    default:
+    case VK_HOME:
+        to.column = 1;
         break;
+    case VK_END:
+        to.column = g.columns();
+        break;
+    case VK_PAGEUP:
+        to.row = 1;
+        break;
+    case VK_PAGEDOWN:
+        to.row = g.rows();
+        break;
+    default:
+        return std::nullopt;
     }
     return to;
 }
-
-bool IsArrow(USHORT vk) { return vk == VK_LEFT || vk == VK_RIGHT || vk == VK_UP || vk == VK_DOWN; }
 
 } // namespace
 
@@ -218,15 +250,14 @@ MRESULT ValueSetProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_CHAR: {
         const USHORT flags = SHORT1FROMMP(mp1);
         const USHORT vk = (flags & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : 0;
-        if (!IsArrow(vk) || (flags & (KC_ALT | KC_CTRL)))
+        const std::optional<Cell> to
+            = (flags & KC_ALT) ? std::nullopt : Step(*g, g->selected(), vk, (flags & KC_CTRL) != 0);
+        if (!to)
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        // Arrows are the value set's own, up or down: the dialog must not
-        // take them to move the focus.
-        if (!(flags & KC_KEYUP)) {
-            const Cell to = Step(*g, g->selected(), vk);
-            if (!(to == g->selected()))
-                Pick(hwnd, *g, to);
-        }
+        // The cursor keys are the value set's own, up or down: the dialog
+        // must not take them to move the focus.
+        if (!(flags & KC_KEYUP) && !(*to == g->selected()))
+            Pick(hwnd, *g, *to);
         return reinterpret_cast<MRESULT>(TRUE);
     }
     case VM_SETITEM: {

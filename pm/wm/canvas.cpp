@@ -105,21 +105,68 @@ void PsCanvas::frame(double x, double y, double w, double h, LONG colour) const
     fill(x + w - 1, y, 1, h, colour);
 }
 
+// Every other pel of the rim, as a checkerboard lays them: a dash pattern
+// stroked along the rim would put each dot half on one pel and half on the
+// next, and the outline would show as a faint grey line instead of dots.
 void PsCanvas::dottedFrame(double x, double y, double w, double h) const
 {
     if (!cr_ || w <= 1 || h <= 1)
         return;
-    cairo_save(cr_);
     setColor(CLR_BLACK);
-    const double dash[] = { 1, 1 };
-    cairo_set_dash(cr_, dash, 2, 0);
-    cairo_set_line_width(cr_, 1);
-    cairo_rectangle(cr_, x + 0.5, y + 0.5, w - 1, h - 1);
-    cairo_stroke(cr_);
-    cairo_restore(cr_);
+    const auto cx = static_cast<long>(w), cy = static_cast<long>(h);
+    auto dot = [&](long px, long py) {
+        if ((px + py) % 2 == 0)
+            cairo_rectangle(cr_, x + px, y + py, 1, 1);
+    };
+    for (long px = 0; px < cx; ++px) {
+        dot(px, 0);
+        dot(px, cy - 1);
+    }
+    for (long py = 1; py < cy - 1; ++py) {
+        dot(0, py);
+        dot(cx - 1, py);
+    }
+    cairo_fill(cr_);
 }
 
 namespace {
+
+// The standard sixteen-colour table of a bitmap, entry by entry, and the
+// display's colour of the same name.
+struct StandardColour {
+    std::uint32_t rgb;
+    LONG colour;
+};
+constexpr StandardColour kStandardSixteen[] = {
+    { 0x000000, CLR_BLACK }, { 0x000080, CLR_DARKBLUE }, { 0x008000, CLR_DARKGREEN }, { 0x008080, CLR_DARKCYAN },
+    { 0x800000, CLR_DARKRED }, { 0x800080, CLR_DARKPINK }, { 0x808000, CLR_BROWN }, { 0x808080, CLR_DARKGRAY },
+    { 0xC0C0C0, CLR_PALEGRAY }, { 0x0000FF, CLR_BLUE }, { 0x00FF00, CLR_GREEN }, { 0x00FFFF, CLR_CYAN },
+    { 0xFF0000, CLR_RED }, { 0xFF00FF, CLR_PINK }, { 0xFFFF00, CLR_YELLOW }, { 0xFFFFFF, CLR_WHITE },
+};
+
+std::uint32_t Argb(Rgb c)
+{
+    auto channel = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    return 0xFF000000u | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
+}
+
+// PM shows a picture in the display's own colours: on the sixteen-colour
+// displays that its dialogs were drawn for, each colour of the standard
+// table is the display's colour of that name. That is what puts a bitmap's
+// pale grey ground on the dialog's face: the table's pale grey (C0C0C0) is
+// not the face's (CCCCCC), and taken as it stands it shows as a grey box.
+void InDisplayColours(Image& image)
+{
+    for (std::uint32_t& pel : image.argb) {
+        if ((pel >> 24) != 0xFF)
+            continue; // a pointer's see-through pels
+        for (const StandardColour& s : kStandardSixteen)
+            if ((pel & 0xFFFFFF) == s.rgb) {
+                pel = Argb(ColorOf(s.colour, CLR_BLACK));
+                break;
+            }
+    }
+}
 
 // Decoded once: a dialog shows its picture again each time it opens.
 const Image* ProgramImage(ULONG type, ULONG id)
@@ -131,9 +178,52 @@ const Image* ProgramImage(ULONG type, ULONG id)
         std::optional<Image> image;
         if (const BinaryResource* r = FindProgramBinary(type, id))
             image = DecodeImage(type, r->data);
+        if (image)
+            InDisplayColours(*image);
         it = cache.emplace(key, std::move(image)).first;
     }
     return it->second ? &*it->second : nullptr;
+}
+
+// A picture's size on the screen as a whole step of its own: its own size
+// when it fits, else the largest whole multiple that fits, else the largest
+// whole fraction. Any other scale would make some pels wider than others,
+// or blend neighbours into colours the artwork never had.
+struct Step {
+    int times = 1;   // magnified this many times
+    int divided = 1; // or reduced to one pel in this many
+};
+
+Step FittingStep(int width, int height, double w, double h)
+{
+    Step s;
+    if (width <= w && height <= h) {
+        while ((s.times + 1) * width <= w && (s.times + 1) * height <= h)
+            ++s.times;
+        return s;
+    }
+    while (width / (s.divided + 1) > 0 && height / (s.divided + 1) > 0
+        && (width / s.divided > w || height / s.divided > h))
+        ++s.divided;
+    return s;
+}
+
+// The picture at that step, each pel taken whole from the artwork: the one
+// under a magnified pel, the middle one of a reduced pel's square.
+Image Resampled(const Image& image, Step s)
+{
+    if (s.times == 1 && s.divided == 1)
+        return image;
+    Image out;
+    out.width = image.width * s.times / s.divided;
+    out.height = image.height * s.times / s.divided;
+    out.argb.resize(static_cast<std::size_t>(out.width) * out.height);
+    auto source = [&](int at) { return s.divided > 1 ? at * s.divided + s.divided / 2 : at / s.times; };
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.argb[static_cast<std::size_t>(y) * out.width + x]
+                = image.argb[static_cast<std::size_t>(source(y)) * image.width + source(x)];
+    return out;
 }
 
 } // namespace
@@ -143,19 +233,19 @@ void PsCanvas::picture(ULONG type, ULONG id, double x, double y, double w, doubl
     const Image* image = id ? ProgramImage(type, id) : nullptr;
     if (!cr_ || !image)
         return;
+    const Image shown = Resampled(*image, FittingStep(image->width, image->height, w, h));
     cairo_surface_t* s = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image->argb.data())), CAIRO_FORMAT_ARGB32,
-        image->width, image->height, image->width * 4);
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(shown.argb.data())), CAIRO_FORMAT_ARGB32,
+        shown.width, shown.height, shown.width * 4);
     cairo_save(cr_);
-    // Shown whole, scaled to fit the control, centred, never blurred.
-    const double scale = std::min(w / image->width, h / image->height);
-    const double dw = image->width * scale;
-    const double dh = image->height * scale;
-    cairo_translate(cr_, x + std::floor((w - dw) / 2), y + std::floor((h - dh) / 2));
-    cairo_scale(cr_, scale, scale);
-    cairo_set_source_surface(cr_, s, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr_), scale >= 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
-    cairo_paint(cr_);
+    // Whole pels only: a fractional offset would blend each pel with its
+    // neighbour as surely as a fractional scale.
+    const double left = std::floor(x + (w - shown.width) / 2);
+    const double top = std::floor(y + (h - shown.height) / 2);
+    cairo_set_source_surface(cr_, s, left, top);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr_, left, top, shown.width, shown.height);
+    cairo_fill(cr_);
     cairo_restore(cr_);
     cairo_surface_destroy(s);
 }

@@ -47,8 +47,9 @@ public:
     // The dotted focus outline.
     void dottedFrame(double x, double y, double w, double h) const;
     // The program's pointer or bitmap resource (RT_POINTER, RT_BITMAP), whole,
-    // scaled to fit the box and centred in it; nothing for one that is missing
-    // or does not decode.
+    // centred in the box, in the display's colours, at its own size or the
+    // nearest whole multiple or fraction of it that fits (pel for pel, never
+    // blended); nothing for one that is missing or does not decode.
     void picture(ULONG type, ULONG id, double x, double y, double w, double h) const;
 
 private:
