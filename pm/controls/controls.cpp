@@ -142,6 +142,30 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 namespace {
 
 // ------------------------------------------------------------------ button
+} // namespace
+
+bool IsPushButton(HWND hwnd)
+{
+    char name[8];
+    WinQueryClassName(hwnd, sizeof name, name);
+    return std::string_view(name) == WC_BUTTON && (StyleOf(hwnd) & 0x0F) == BS_PUSHBUTTON;
+}
+
+HWND DefaultButton(HWND parent)
+{
+    if (const HWND focus = WinQueryFocus(HWND_DESKTOP);
+        focus != NULLHANDLE && WinQueryWindow(focus, QW_PARENT) == parent && IsPushButton(focus))
+        return focus;
+    for (HWND c = WinQueryWindow(parent, QW_BOTTOM); c != NULLHANDLE; c = WinQueryWindow(c, QW_PREV)) {
+        const ULONG style = StyleOf(c);
+        if (IsPushButton(c) && (style & BS_DEFAULT) && (style & WS_VISIBLE) && !(style & WS_DISABLED))
+            return c;
+    }
+    return NULLHANDLE;
+}
+
+namespace {
+
 struct ButtonState : ControlData {
     bool pressed = false; // the mouse or the space bar holds it down
     bool spaceDown = false; // the space bar went down on this button
@@ -160,7 +184,18 @@ ButtonState* StateOf(HWND hwnd)
 
 ULONG Kind(HWND hwnd) { return StyleOf(hwnd) & 0x0F; }
 
-void Click(HWND hwnd)
+// The buttons whose rim may change when the focus comes to or leaves a push
+// button: the parent's default ones (the focused button repaints itself).
+void InvalidateDefaultButtons(HWND hwnd)
+{
+    const HWND parent = WinQueryWindow(hwnd, QW_PARENT);
+    for (HWND c = WinQueryWindow(parent, QW_BOTTOM); c != NULLHANDLE; c = WinQueryWindow(c, QW_PREV))
+        if (c != hwnd && IsPushButton(c) && (StyleOf(c) & BS_DEFAULT))
+            WinInvalidateRect(c, nullptr, FALSE);
+}
+
+// pointer: the mouse clicked it, rather than a key or BM_CLICK.
+void Click(HWND hwnd, bool pointer)
 {
     const HWND owner = NotifyTarget(hwnd);
     const USHORT id = WinQueryWindowUShort(hwnd, QWS_ID);
@@ -175,7 +210,7 @@ void Click(HWND hwnd)
         WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(id, BN_CLICKED), MPFROMHWND(hwnd));
         return;
     }
-    WinPostMsg(owner, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+    WinPostMsg(owner, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, pointer ? TRUE : FALSE));
 }
 
 void PaintButton(HWND hwnd, const ButtonState& state)
@@ -185,7 +220,6 @@ void PaintButton(HWND hwnd, const ButtonState& state)
         const PsCanvas c(hps);
         const ControlFont font = WindowFont(hwnd);
         const Extent size = ExtentOf(hwnd);
-        const ULONG style = StyleOf(hwnd);
         const std::string text = TextOf(hwnd);
         const double cw = size.cx, ch = size.cy;
         const bool focused = HasFocus(hwnd);
@@ -212,7 +246,7 @@ void PaintButton(HWND hwnd, const ButtonState& state)
                     font.height() + 2);
             }
         } else {
-            const bool isDefault = (style & BS_DEFAULT) != 0;
+            const bool isDefault = DefaultButton(WinQueryWindow(hwnd, QW_PARENT)) == hwnd;
             const double o = isDefault ? 2 : 1; // the default button's heavier rim
             c.frame(0, 0, cw, ch, CLR_BLACK);
             if (isDefault)
@@ -252,6 +286,8 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             state->pressed = false;
         }
         WinInvalidateRect(hwnd, nullptr, FALSE);
+        if (Kind(hwnd) == BS_PUSHBUTTON)
+            InvalidateDefaultButtons(hwnd);
         return nullptr;
     case WM_BUTTON1DOWN:
         if (!(StyleOf(hwnd) & BS_NOPOINTERFOCUS))
@@ -273,7 +309,7 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         const auto y = static_cast<SHORT>(SHORT2FROMMP(mp1));
         const Extent size = ExtentOf(hwnd);
         if (wasPressed && x >= 0 && y >= 0 && x < size.cx && y < size.cy)
-            Click(hwnd);
+            Click(hwnd, true);
         return reinterpret_cast<MRESULT>(TRUE);
     }
     case WM_CHAR: {
@@ -291,7 +327,7 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                 state->spaceDown = false;
                 state->pressed = false;
                 WinInvalidateRect(hwnd, nullptr, FALSE);
-                Click(hwnd);
+                Click(hwnd, false);
             }
         } else if (!(flags & KC_PREVDOWN) && !state->spaceDown && !state->pressed) {
             state->spaceDown = true;
@@ -301,7 +337,7 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return reinterpret_cast<MRESULT>(TRUE);
     }
     case BM_CLICK:
-        Click(hwnd);
+        Click(hwnd, false);
         return nullptr;
     case BM_SETCHECK: {
         const bool was = state->checked;

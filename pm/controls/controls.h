@@ -28,6 +28,15 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT ValueSetProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
+// A push button of WC_BUTTON (not a check box).
+bool IsPushButton(HWND hwnd);
+
+// The push button among a window's children that shows the heavy default
+// rim and that Enter presses: the focused push button, else the first
+// visible, enabled one with BS_DEFAULT; NULLHANDLE for none. The emphasis
+// follows the focus, so a button asks this when it paints.
+HWND DefaultButton(HWND parent);
+
 // A static's control data at WinCreateWindow: the pointer (SS_ICON) or bitmap
 // (SS_BITMAP) resource that it shows.
 struct StaticControlData {

@@ -80,25 +80,67 @@ bool CanFocus(HWND hwnd)
     return (style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
-bool IsPushButton(HWND hwnd)
+// What the arrow keys may land on inside a group: any control the user can
+// reach, tab stop or not, but no text or picture, which cannot take input.
+bool CanTakeArrowFocus(HWND hwnd)
 {
+    const ULONG style = StyleOf(hwnd);
+    if (!(style & WS_VISIBLE) || (style & WS_DISABLED))
+        return false;
     char name[8];
     WinQueryClassName(hwnd, sizeof name, name);
-    return std::string_view(name) == WC_BUTTON && (StyleOf(hwnd) & 0x0F) == BS_PUSHBUTTON;
+    return std::string_view(name) != WC_STATIC;
 }
 
-void MoveFocus(HWND dialog, int direction)
+long IndexOf(const std::vector<HWND>& controls, HWND hwnd)
+{
+    const auto at = std::find(controls.begin(), controls.end(), hwnd);
+    return at == controls.end() ? -1 : at - controls.begin();
+}
+
+// Tab and Backtab: the next tab stop in template order, wrapping at the
+// ends. Where a group is a single tab stop (as in most templates) this goes
+// from group to group; each button of a row marked as a tab stop is one on
+// its own.
+void MoveToTabStop(HWND dialog, int direction)
 {
     const auto controls = Controls(dialog);
-    if (controls.empty())
-        return;
-    const HWND focus = WinQueryFocus(HWND_DESKTOP);
-    auto at = std::find(controls.begin(), controls.end(), focus);
     const long n = static_cast<long>(controls.size());
-    long i = at == controls.end() ? (direction > 0 ? -1 : 0) : at - controls.begin();
+    long i = IndexOf(controls, WinQueryFocus(HWND_DESKTOP));
+    if (i < 0)
+        i = direction > 0 ? -1 : n;
     for (long step = 0; step < n; ++step) {
         i = ((i + direction) % n + n) % n;
         if (CanFocus(controls[static_cast<std::size_t>(i)])) {
+            WinSetFocus(HWND_DESKTOP, controls[static_cast<std::size_t>(i)]);
+            return;
+        }
+    }
+}
+
+// The arrow keys: the next control of the focus's own group, wrapping inside
+// it. A group runs from a control with WS_GROUP (or the first control) up to
+// the next one with WS_GROUP; the focus never leaves it this way.
+void MoveInGroup(HWND dialog, int direction)
+{
+    const auto controls = Controls(dialog);
+    const long at = IndexOf(controls, WinQueryFocus(HWND_DESKTOP));
+    if (at < 0) {
+        // Nothing of the dialog has the focus: the arrows start where Tab does.
+        MoveToTabStop(dialog, +1);
+        return;
+    }
+    const auto starts = [&](long i) { return i == 0 || (StyleOf(controls[static_cast<std::size_t>(i)]) & WS_GROUP); };
+    long first = at;
+    while (!starts(first))
+        --first;
+    long end = at + 1;
+    while (end < static_cast<long>(controls.size()) && !starts(end))
+        ++end;
+    const long size = end - first;
+    for (long step = 1; step < size; ++step) {
+        const long i = first + ((at - first + direction * step) % size + size) % size;
+        if (CanTakeArrowFocus(controls[static_cast<std::size_t>(i)])) {
             WinSetFocus(HWND_DESKTOP, controls[static_cast<std::size_t>(i)]);
             return;
         }
@@ -334,31 +376,26 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
         case VK_NEWLINE: {
             if (repeat)
                 return reinterpret_cast<MRESULT>(TRUE);
-            // A focused push button, else the default one.
-            HWND target = NULLHANDLE;
-            if (const HWND f = WinQueryFocus(HWND_DESKTOP);
-                WinIsWindow(NULLHANDLE, f) && WinQueryWindow(f, QW_PARENT) == hwndDlg && pm::IsPushButton(f))
-                target = f;
-            for (HWND c : pm::Controls(hwndDlg))
-                if (!target && pm::IsPushButton(c) && (pm::StyleOf(c) & BS_DEFAULT) && (pm::StyleOf(c) & WS_VISIBLE))
-                    target = c;
+            // What shows the default emphasis: a focused push button, else
+            // the template's default one.
+            const HWND target = pm::DefaultButton(hwndDlg);
             if (target)
                 WinSendMsg(target, BM_CLICK, nullptr, nullptr);
             return reinterpret_cast<MRESULT>(TRUE);
         }
         case VK_TAB:
-            pm::MoveFocus(hwndDlg, +1);
+            pm::MoveToTabStop(hwndDlg, +1);
             return reinterpret_cast<MRESULT>(TRUE);
         case VK_BACKTAB:
-            pm::MoveFocus(hwndDlg, -1);
+            pm::MoveToTabStop(hwndDlg, -1);
             return reinterpret_cast<MRESULT>(TRUE);
         case VK_RIGHT:
         case VK_DOWN:
-            pm::MoveFocus(hwndDlg, +1);
+            pm::MoveInGroup(hwndDlg, +1);
             return reinterpret_cast<MRESULT>(TRUE);
         case VK_LEFT:
         case VK_UP:
-            pm::MoveFocus(hwndDlg, -1);
+            pm::MoveInGroup(hwndDlg, -1);
             return reinterpret_cast<MRESULT>(TRUE);
         default:
             break;

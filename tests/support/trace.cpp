@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <sstream>
 
 #include "app/zorvik.h"
@@ -39,6 +40,8 @@ std::string MessageName(ULONG msg)
         { WM_BUTTON1DOWN, "WM_BUTTON1DOWN" },
         { WM_BUTTON2DOWN, "WM_BUTTON2DOWN" },
         { WM_CHAR, "WM_CHAR" },
+        { WM_USER, "WM_USER" },
+        { BM_CLICK, "BM_CLICK" },
     };
     for (const auto& n : names)
         if (n.msg == msg)
@@ -46,8 +49,16 @@ std::string MessageName(ULONG msg)
     return "msg " + Hex(msg);
 }
 
+std::map<HWND, std::string>& GivenNames()
+{
+    static std::map<HWND, std::string> names;
+    return names;
+}
+
 std::string WindowName(HWND hwnd)
 {
+    if (const auto given = GivenNames().find(hwnd); given != GivenNames().end())
+        return given->second;
     if (hwnd != NULLHANDLE && hwnd == AppContext.hwndFrame)
         return "frame";
     if (hwnd != NULLHANDLE && hwnd == AppContext.hwndClient)
@@ -92,6 +103,9 @@ bool Matches(const TraceLine& line, const pm::TraceRecord& r)
 }
 
 } // namespace
+
+void NameWindow(HWND hwnd, std::string name) { GivenNames()[hwnd] = std::move(name); }
+void ClearWindowNames() { GivenNames().clear(); }
 
 std::string Describe(const pm::TraceRecord& r)
 {

@@ -12,7 +12,8 @@
 //   EXPECT_TRUE(MatchesSequence(From(app.traceRecords(), IsMessage(WM_CLOSE)), ending));
 //
 // Windows are named as the program knows them: "frame" and "client" are
-// AppContext's; any other shows as its handle.
+// AppContext's; a test may name others (NameWindow); any other shows as its
+// handle.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -53,6 +54,12 @@ enum class Tail {
     None, // the records end where the table ends
     Any,  // more records may follow
 };
+
+// Names a window for tables and reports beside the program's "frame" and
+// "client" (a test's own dialog and its controls); ClearWindowNames forgets
+// every name given.
+void NameWindow(HWND hwnd, std::string name);
+void ClearWindowNames();
 
 ::testing::AssertionResult MatchesSequence(Records actual, std::span<const TraceLine> expected, Tail tail = Tail::None);
 
