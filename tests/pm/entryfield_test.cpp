@@ -1,21 +1,30 @@
 // The entry field on the headless desktop, without the clock program: editing
-// keys, selection, the byte limit with multi-byte text, the clipboard and
-// what a paste is cleaned of, the mouse, and the caret's timer.
+// keys, insert and overtype, selection by keys and mouse (double clicks and
+// Shift+click among it), the byte limit with multi-byte text in UTF-8 and in
+// a double-byte code page, the clipboard and what a paste is cleaned of, the
+// caret's looks and its timer.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "pm/drawing.h"
 #include "pm/headless.h"
 #include "pm/pm.h"
+#include "support/case_name.h"
 #include "support/platform_fixture.h"
 
 namespace {
 
 using pm::headless::HeadlessBackend;
+using zorvik_test::PrintTo;
 
 // What reached the field's owner: the keys that the field passed on.
 std::vector<USHORT>* ownerKeys = nullptr;
@@ -90,6 +99,22 @@ public:
     void SetClip(const std::string& text, bool primary = false) { desktop->setClipboardText(text, primary); }
     // Mouse messages at x pels from the field's left edge.
     void Mouse(ULONG msg, LONG x) { Send(msg, MPFROM2SHORT(static_cast<USHORT>(x), 10)); }
+    // A click of button 1 through the desktop and the queue, x pels from the
+    // field's left edge, half way up.
+    void ClickAt(LONG x, USHORT keys = 0)
+    {
+        RECTL r {};
+        WinQueryWindowRect(field, &r);
+        POINTL p { x, r.yTop / 2 };
+        WinMapWindowPoints(field, HWND_DESKTOP, &p, 1);
+        desktop->click(1, { static_cast<int>(p.x), static_cast<int>(600 - 1 - p.y) }, keys);
+        Pump();
+    }
+    // The x of the boundary after `prefix` of the field's text, and a point
+    // inside the character that follows it.
+    LONG BoundaryAfter(const std::string& prefix) { return kTextLeft + pm::WindowFont(field).measure(prefix); }
+    LONG Inside(const std::string& prefix) { return BoundaryAfter(prefix) + 1; }
+    static constexpr LONG kTextLeft = 4; // the sunken frame, a pel of white and the caret's column
     LONG Width()
     {
         RECTL r {};
@@ -140,6 +165,7 @@ struct EditCase {
     std::function<void(EntryField&)> act;
     std::string text;
     std::pair<int, int> sel;
+    int limit = 100;
 };
 
 class Editing : public EntryField, public ::testing::WithParamInterface<EditCase> { };
@@ -147,7 +173,7 @@ class Editing : public EntryField, public ::testing::WithParamInterface<EditCase
 TEST_P(Editing, KeysChangeTextAndSelection)
 {
     const EditCase& c = GetParam();
-    Limit(100);
+    Limit(c.limit);
     SetText(c.start);
     c.act(*this);
     EXPECT_EQ(Text(), c.text);
@@ -232,6 +258,166 @@ INSTANTIATE_TEST_SUITE_P(Keys, Editing,
         EditCase { "SetSelBeyondTheEndStopsThere", "abc", [](EntryField& f) { f.Select(0, 0xFFFF); }, "abc",
             { 0, 3 } },
         EditCase { "PlainInsertChangesNothing", "ab", [](EntryField& f) { f.Key(VK_INSERT); }, "ab", { 0, 0 } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Insert toggles overtype, which replaces whole characters and still works
+// at the limit, where inserting does not.
+INSTANTIATE_TEST_SUITE_P(Overtype, Editing,
+    ::testing::Values(
+        EditCase { "InsertThenTypingOvertypes", "abc",
+            [](EntryField& f) {
+                f.Key(VK_INSERT);
+                f.Type("XY");
+            },
+            "XYc", { 2, 2 } },
+        EditCase { "InsertTwiceInsertsAgain", "abc",
+            [](EntryField& f) {
+                f.Key(VK_INSERT);
+                f.Key(VK_INSERT);
+                f.Type("X");
+            },
+            "Xabc", { 1, 1 } },
+        EditCase { "ReplacesAWholeMultiByteCharacter", "a" + kEuro + "b",
+            [](EntryField& f) {
+                f.Key(VK_RIGHT);
+                f.Key(VK_INSERT);
+                f.Type("x");
+            },
+            "axb", { 2, 2 } },
+        EditCase { "AMultiByteCharacterOverASingleByteOne", "abc",
+            [](EntryField& f) {
+                f.Key(VK_INSERT);
+                f.Type(kEacute + kEuro);
+            },
+            kEacute + kEuro + "c", { 5, 5 } },
+        EditCase { "AtTheEndItAppends", "ab",
+            [](EntryField& f) {
+                f.Key(VK_END);
+                f.Key(VK_INSERT);
+                f.Type("cd");
+            },
+            "abcd", { 4, 4 } },
+        EditCase { "ASelectionIsReplacedWhole", "abcd",
+            [](EntryField& f) {
+                f.Select(1, 3);
+                f.Key(VK_INSERT);
+                f.Type("X");
+            },
+            "aXd", { 2, 2 } },
+        EditCase { "InsertingAtTheLimitIsRefused", "abc", [](EntryField& f) { f.Type("X"); }, "abc", { 0, 0 }, 3 },
+        EditCase { "OvertypingAtTheLimitWorks", "abc",
+            [](EntryField& f) {
+                f.Key(VK_RIGHT);
+                f.Key(VK_INSERT);
+                f.Type("XYZ");
+            },
+            "aXY", { 3, 3 }, 3 },
+        EditCase { "AWiderCharacterThatDoesNotFitIsRefused", "abc",
+            [](EntryField& f) {
+                f.Key(VK_INSERT);
+                f.Type(kEacute);
+            },
+            "abc", { 0, 0 }, 3 },
+        EditCase { "AWiderCharacterThatFitsWithTheOldOneGone", "a" + kEacute,
+            [](EntryField& f) {
+                f.Key(VK_RIGHT);
+                f.Key(VK_INSERT);
+                f.Type(kEuro);
+            },
+            "a" + kEuro, { 4, 4 }, 4 },
+        EditCase { "ANarrowerOneFreesRoom", kEuro + "b",
+            [](EntryField& f) {
+                f.Key(VK_INSERT);
+                f.Type("x");
+                f.Key(VK_INSERT);
+                f.Type("yz");
+            },
+            "xyzb", { 3, 3 }, 4 },
+        EditCase { "ACharacterThatDoesNotFitLeavesTheSelection", "abc",
+            [](EntryField& f) {
+                f.Select(0, 1);
+                f.Type(kEacute);
+            },
+            "abc", { 0, 1 }, 3 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Button 1 through the desktop: a double click selects a word or a run of
+// blanks, Shift+click extends from the anchor.
+INSTANTIATE_TEST_SUITE_P(Mouse, Editing,
+    ::testing::Values(
+        EditCase { "DoubleClickSelectsAWord", "one two  three",
+            [](EntryField& f) {
+                f.ClickAt(f.Inside("one t"));
+                f.ClickAt(f.Inside("one t"));
+            },
+            "one two  three", { 4, 7 } },
+        EditCase { "DoubleClickOnBlanksSelectsTheRun", "one two  three",
+            [](EntryField& f) {
+                f.ClickAt(f.Inside("one two"));
+                f.ClickAt(f.Inside("one two"));
+            },
+            "one two  three", { 7, 9 } },
+        EditCase { "DoubleClickOnTheFirstCharacter", "one two",
+            [](EntryField& f) {
+                f.ClickAt(f.Inside(""));
+                f.ClickAt(f.Inside(""));
+            },
+            "one two", { 0, 3 } },
+        EditCase { "DoubleClickPastTheEndTakesTheLastWord", "one two",
+            [](EntryField& f) {
+                f.ClickAt(f.Width() - 6);
+                f.ClickAt(f.Width() - 6);
+            },
+            "one two", { 4, 7 } },
+        EditCase { "DoubleClickOnAMultiByteWord", "ab" + kEuro + kEacute + " c",
+            [](EntryField& f) {
+                f.ClickAt(f.Inside("ab"));
+                f.ClickAt(f.Inside("ab"));
+            },
+            "ab" + kEuro + kEacute + " c", { 0, 7 } },
+        EditCase { "DoubleClickThenTypingReplacesTheWord", "one two three",
+            [](EntryField& f) {
+                f.ClickAt(f.Inside("one "));
+                f.ClickAt(f.Inside("one "));
+                f.Type("2");
+            },
+            "one 2 three", { 5, 5 } },
+        EditCase { "TwoSlowClicksOnlyPlaceTheCaret", "one two",
+            [](EntryField& f) {
+                f.ClickAt(f.BoundaryAfter("one t"));
+                f.RunFor(WinQuerySysValue(HWND_DESKTOP, SV_DBLCLKTIME) + 1);
+                f.ClickAt(f.BoundaryAfter("one t"));
+            },
+            "one two", { 5, 5 } },
+        EditCase { "ShiftClickExtendsFromTheAnchor", "abcdef",
+            [](EntryField& f) {
+                f.ClickAt(f.BoundaryAfter("ab"));
+                f.RunFor(1000);
+                f.ClickAt(f.BoundaryAfter("abcde"), KC_SHIFT);
+            },
+            "abcdef", { 2, 5 } },
+        EditCase { "ShiftClickAgainKeepsTheAnchor", "abcdef",
+            [](EntryField& f) {
+                f.ClickAt(f.BoundaryAfter("ab"));
+                f.RunFor(1000);
+                f.ClickAt(f.BoundaryAfter("abcde"), KC_SHIFT);
+                f.RunFor(1000);
+                f.ClickAt(f.BoundaryAfter("a"), KC_SHIFT);
+            },
+            "abcdef", { 1, 2 } },
+        EditCase { "ShiftClickExtendsAKeyboardSelection", "a" + kEuro + "cdef",
+            [](EntryField& f) {
+                f.Key(VK_RIGHT);
+                f.Key(VK_RIGHT, KC_SHIFT);
+                f.ClickAt(f.BoundaryAfter("a" + kEuro + "cd"), KC_SHIFT);
+            },
+            "a" + kEuro + "cdef", { 1, 6 } },
+        EditCase { "AClickWithoutShiftDropsTheSelection", "abcdef",
+            [](EntryField& f) {
+                f.Key(VK_END, KC_SHIFT);
+                f.ClickAt(f.BoundaryAfter("abc"));
+            },
+            "abcdef", { 3, 3 } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EntryField, DialogKeysGoToTheOwnerAndEditingKeysDoNot)
