@@ -331,8 +331,14 @@ public:
         return l;
     }
     LONG margin() const { return (StyleOf(hwnd_) & ES_MARGIN) ? kMargin : 0; }
-    LONG textLeft() const { return margin() + kPad; }
-    LONG visibleWidth() const { return std::max<LONG>(1, ExtentOf(hwnd_).cx - 2 * textLeft()); }
+    // Where the text starts: right of the caret's column, and further by what
+    // the first character's ink reaches left of it (a "j"), so that the caret
+    // before it never stands on its ink.
+    LONG textLeft() const { return margin() + kPad + WindowFont(hwnd_).overhangLeft(text()); }
+    LONG visibleWidth() const
+    {
+        return std::max<LONG>(1, ExtentOf(hwnd_).cx - 2 * (margin() + kPad) - (textLeft() - margin() - kPad));
+    }
 
     // The start of the character under x (window coordinates); the last
     // character's past the end of the text.
@@ -347,8 +353,9 @@ public:
     }
 
     // Where the caret stands, in pels from the text's left end: a bar one pel
-    // wide left of the boundary when inserting, a block over the character
-    // after it when overtyping (as wide as an "x" at the end of the text).
+    // wide left of the boundary, and of the ink of the character after it,
+    // when inserting; a block over the character after it when overtyping
+    // (as wide as an "x" at the end of the text).
     struct CaretBox {
         LONG x, width;
     };
@@ -356,7 +363,7 @@ public:
     {
         const LONG at = l.xOf(st_.caret);
         if (insertMode())
-            return { at - 1, 1 };
+            return { at - 1 - WindowFont(hwnd_).overhangLeft(std::string_view(text()).substr(st_.caret)), 1 };
         const LONG width = st_.caret < text().size() ? l.xOf(next(st_.caret)) - at : WindowFont(hwnd_).measure("x");
         return { at, std::max<LONG>(1, width) };
     }
@@ -420,11 +427,14 @@ private:
     {
         const Layout l = layout();
         const LONG caretX = l.xOf(st_.caret);
-        // An overtype block is in view whole, the bar stands left of caretX.
-        const LONG caretEnd = std::max(caretX + 1, caretBox(l).x + caretBox(l).width);
+        const CaretBox box = caretBox(l);
+        // An overtype block is in view whole; the bar stands left of caretX,
+        // in the room left of the text if need be.
+        const LONG caretEnd = std::max(caretX + 1, box.x + box.width);
+        const LONG room = textLeft() - margin();
         const LONG visible = visibleWidth();
-        if (caretX < st_.scroll)
-            st_.scroll = caretX;
+        if (caretX < st_.scroll || box.x < st_.scroll - room)
+            st_.scroll = std::max<LONG>(0, std::min(caretX, box.x + room));
         else if (caretEnd > st_.scroll + visible)
             st_.scroll = caretEnd - visible;
         const LONG end = std::max(l.width() + 1, caretEnd);

@@ -608,6 +608,95 @@ TEST_F(EntryField, TheViewScrollsToKeepTheCaretInSight)
     EXPECT_EQ(Pixels(), start) << "Home brings the start back";
 }
 
+// The caret's pels: the columns of the field that differ between the caret
+// shown and, half a blink later, hidden; and the columns with ink in the
+// hidden one, inside the sunken frame.
+struct CaretPels {
+    std::set<LONG> caret;
+    std::set<LONG> ink;
+};
+
+CaretPels LookAtTheCaret(EntryField& f)
+{
+    const LONG w = f.Width();
+    const auto on = f.Pixels();
+    f.RunFor(500);
+    const auto off = f.Pixels();
+    CaretPels out;
+    const std::size_t rows = on.size() / static_cast<std::size_t>(w);
+    for (std::size_t y = 0; y < rows; ++y)
+        for (LONG x = 0; x < w; ++x) {
+            const std::size_t i = y * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+            if (on[i] != off[i])
+                out.caret.insert(x);
+            if (y >= 2 && y + 2 < rows && x >= 2 && x + 2 < w && (off[i] & 0xFFFFFF) != 0xFFFFFF)
+                out.ink.insert(x);
+        }
+    return out;
+}
+
+struct FirstCharacter {
+    const char* name;
+    std::string text;
+};
+
+class CaretAtTheStart : public EntryField, public ::testing::WithParamInterface<FirstCharacter> { };
+
+// The caret before the first character stands in the white between the
+// frame and the character's ink, never on it.
+TEST_P(CaretAtTheStart, StandsClearOfTheFirstCharactersInk)
+{
+    SetText(GetParam().text);
+    Key(VK_HOME);
+    const CaretPels p = LookAtTheCaret(*this);
+    ASSERT_FALSE(p.ink.empty());
+    ASSERT_EQ(p.caret.size(), 1u) << "a thin bar in insert mode";
+    const LONG caret = *p.caret.begin();
+    const LONG ink = *p.ink.begin();
+    EXPECT_GE(caret, 2) << "the caret is on the frame";
+    EXPECT_LT(caret, ink) << "the caret covers the first character's ink";
+    EXPECT_GE(ink - 2, 1) << "no white between the frame and the first character";
+    EXPECT_LE(ink - 2, 4) << "the text stands too far in";
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, CaretAtTheStart,
+    ::testing::Values(FirstCharacter { "Percent", "%H:%M" }, FirstCharacter { "CapitalM", "Mab" },
+        FirstCharacter { "SmallL", "lab" }, FirstCharacter { "SmallJ", "jab" }, FirstCharacter { "CapitalW", "Wab" },
+        FirstCharacter { "EAcute", kEacute + "b" }),
+    zorvik_test::CaseName);
+
+TEST_F(EntryField, TheCaretShowsTheMode)
+{
+    SetText("M" + kEuro + "i");
+    Key(VK_RIGHT);
+    const CaretPels insert = LookAtTheCaret(*this);
+    EXPECT_EQ(insert.caret.size(), 1u) << "a thin bar in insert mode";
+
+    // Overtype: a block as wide as the character under the caret.
+    Key(VK_INSERT);
+    const LONG euroLeft = BoundaryAfter("M");
+    const LONG euroRight = BoundaryAfter("M" + kEuro);
+    const CaretPels block = LookAtTheCaret(*this);
+    ASSERT_FALSE(block.caret.empty());
+    EXPECT_EQ(*block.caret.begin(), euroLeft);
+    EXPECT_EQ(*block.caret.rbegin(), euroRight - 1);
+    EXPECT_EQ(block.caret.size(), static_cast<std::size_t>(euroRight - euroLeft));
+
+    // At the end of the text there is no character: the block has a width
+    // of its own.
+    Key(VK_END);
+    const CaretPels end = LookAtTheCaret(*this);
+    ASSERT_FALSE(end.caret.empty());
+    EXPECT_EQ(*end.caret.begin(), BoundaryAfter("M" + kEuro + "i"));
+    EXPECT_GT(end.caret.size(), 1u);
+
+    // The mode is the system's: the next field overtypes too, until Insert.
+    EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_INSERTMODE), FALSE);
+    Key(VK_INSERT);
+    EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_INSERTMODE), TRUE);
+    EXPECT_EQ(LookAtTheCaret(*this).caret.size(), 1u);
+}
+
 TEST_F(EntryField, CaretBlinksOnlyWhileFocusedAndLeavesOtherTimersAlone)
 {
     ownerTicks = 0;
