@@ -420,6 +420,132 @@ INSTANTIATE_TEST_SUITE_P(Mouse, Editing,
             "abcdef", { 3, 3 } }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- a double-byte code page
+// GBK: lead bytes 0x81-0xFE, trail bytes 0x40-0xFE, so a trail byte can
+// look like an ASCII letter ("\x81\x41" is one character, not a byte and an
+// "A"). The test makes the locale itself (glibc's localedef and the locales
+// package's sources) in a folder of its own and uses it for LC_CTYPE only.
+const std::string kZhong = "\xD6\xD0"; // U+4E2D
+const std::string kWen = "\xCE\xC4";   // U+6587
+const std::string kShang = "\x81\x41"; // U+4E04, its trail byte an "A"
+
+class DoubleByte : public Editing {
+protected:
+    static void SetUpTestSuite()
+    {
+        char folder[] = "/tmp/zorvik-gbk-XXXXXX";
+        if (!mkdtemp(folder))
+            return;
+        localeFolder = folder;
+        const std::string make = "localedef -i zh_CN -f GBK " + localeFolder + "/zh_CN.GBK >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0)
+            return;
+        setenv("LOCPATH", localeFolder.c_str(), 1);
+        made = std::setlocale(LC_CTYPE, "zh_CN.GBK") != nullptr;
+    }
+    static void TearDownTestSuite()
+    {
+        std::setlocale(LC_CTYPE, "C");
+        unsetenv("LOCPATH");
+        if (!localeFolder.empty())
+            std::filesystem::remove_all(localeFolder);
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(made) << "could not make the zh_CN.GBK locale with localedef (the locales package)";
+        // The platform sees a double-byte code page: the lead bytes are there.
+        char ranges[16] = {};
+        const COUNTRYCODE here {};
+        ASSERT_EQ(DosQueryDBCSEnv(sizeof ranges, &here, ranges), NO_ERROR);
+        ASSERT_EQ(static_cast<unsigned char>(ranges[0]), 0x81);
+        ASSERT_EQ(static_cast<unsigned char>(ranges[1]), 0xFE);
+        Editing::SetUp();
+    }
+    static inline std::string localeFolder;
+    static inline bool made = false;
+};
+
+TEST_P(DoubleByte, KeysAndMouseKeepBothBytesOfACharacterTogether)
+{
+    const EditCase& c = GetParam();
+    Limit(c.limit);
+    SetText(c.start);
+    c.act(*this);
+    EXPECT_EQ(Text(), c.text);
+    EXPECT_EQ(Sel(), c.sel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gbk, DoubleByte,
+    ::testing::Values(
+        EditCase { "RightStepsOverBothBytes", "a" + kShang + "b",
+            [](EntryField& f) {
+                f.Key(VK_RIGHT);
+                f.Key(VK_RIGHT);
+                f.Type("x");
+            },
+            "a" + kShang + "xb", { 4, 4 } },
+        EditCase { "ATrailByteIsNoLetter", kShang + "A",
+            [](EntryField& f) {
+                f.Key(VK_END);
+                f.Key(VK_LEFT);
+                f.Key(VK_LEFT, KC_SHIFT);
+            },
+            kShang + "A", { 0, 2 } },
+        EditCase { "BackspaceTakesBothBytes", "a" + kShang,
+            [](EntryField& f) {
+                f.Key(VK_END);
+                f.Key(VK_BACKSPACE);
+            },
+            "a", { 1, 1 } },
+        EditCase { "TypedTextIsWrittenInTheCodePage", "", [](EntryField& f) { f.Type("\xE4\xB8\xAD" "a"); },
+            kZhong + "a", { 3, 3 } },
+        EditCase { "SetSelSnapsToACharacterStart", kZhong + kWen, [](EntryField& f) { f.Select(1, 3); },
+            kZhong + kWen, { 0, 2 } },
+        EditCase { "CtrlRightStepsByWords", kZhong + kWen + " " + kShang,
+            [](EntryField& f) { f.Key(VK_RIGHT, KC_CTRL); }, kZhong + kWen + " " + kShang, { 5, 5 } },
+        EditCase { "OvertypeReplacesBothBytes", kZhong + kWen,
+            [](EntryField& f) {
+                f.Key(VK_INSERT);
+                f.Type("x");
+            },
+            "x" + kWen, { 1, 1 } },
+        EditCase { "OvertypeAtTheLimit", "ab" + kWen,
+            [](EntryField& f) {
+                f.Key(VK_INSERT);
+                f.Type("\xE4\xB8\xAD"); // over "a": no room for the second byte
+                f.Key(VK_RIGHT);
+                f.Key(VK_RIGHT);
+                f.Type("\xE4\xB8\xAD"); // over the double-byte one: room enough
+            },
+            "ab" + kZhong, { 4, 4 }, 4 },
+        EditCase { "InsertAtTheLimitTakesOnlyWholeCharacters", "a",
+            [](EntryField& f) {
+                f.Key(VK_END);
+                f.Type("\xE4\xB8\xAD\xE6\x96\x87"); // the second one does not fit
+            },
+            "a" + kZhong, { 3, 3 }, 4 },
+        EditCase { "ATextSetFromOutsideIsCutBeforeALeadByte", "a" + kZhong + kWen, [](EntryField&) {}, "a" + kZhong,
+            { 0, 0 }, 4 },
+        EditCase { "DoubleClickSelectsADoubleByteWord", "x " + kZhong + kShang + " y",
+            [](EntryField& f) {
+                f.ClickAt(f.Inside("x " + kZhong));
+                f.ClickAt(f.Inside("x " + kZhong));
+            },
+            "x " + kZhong + kShang + " y", { 2, 6 } },
+        EditCase { "ACharacterTheCodePageLacksTypesNothing", "abc",
+            [](EntryField& f) {
+                f.Select(0, 1);
+                f.Type("\xE0\xB8\x81"); // Thai: no GBK for it
+            },
+            "abc", { 0, 1 } },
+        EditCase { "ShiftClickSelectsWholeCharacters", kZhong + kWen + kShang,
+            [](EntryField& f) {
+                f.Key(VK_RIGHT);
+                f.ClickAt(f.BoundaryAfter(kZhong + kWen + kShang) + 20, KC_SHIFT);
+            },
+            kZhong + kWen + kShang, { 2, 6 } }),
+    zorvik_test::CaseName);
+
 TEST_F(EntryField, DialogKeysGoToTheOwnerAndEditingKeysDoNot)
 {
     for (USHORT vk : { VK_TAB, VK_BACKTAB, VK_ENTER, VK_NEWLINE, VK_ESC, VK_UP, VK_DOWN })
