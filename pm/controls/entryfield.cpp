@@ -334,11 +334,9 @@ public:
     // Where the text starts: right of the caret's column, and further by what
     // the first character's ink reaches left of it (a "j"), so that the caret
     // before it never stands on its ink.
-    LONG textLeft() const { return margin() + kPad + WindowFont(hwnd_).overhangLeft(text()); }
-    LONG visibleWidth() const
-    {
-        return std::max<LONG>(1, ExtentOf(hwnd_).cx - 2 * (margin() + kPad) - (textLeft() - margin() - kPad));
-    }
+    LONG lead() const { return WindowFont(hwnd_).overhangLeft(text()); }
+    LONG textLeft() const { return margin() + kPad + lead(); }
+    LONG visibleWidth() const { return std::max<LONG>(1, ExtentOf(hwnd_).cx - 2 * (margin() + kPad) - lead()); }
 
     // The start of the character under x (window coordinates); the last
     // character's past the end of the text.

@@ -6,6 +6,12 @@
 // invalid area, then a WM_TIMER whose tick is due. With nothing to do it
 // sleeps in the backend until the next timer deadline or the next event: no
 // polling, one wake-up per tick.
+//
+// Mouse input carries the keys held (mp2's high word). A second press of a
+// button on the same window within SV_DBLCLKTIME and the SV_CXDBLCLK by
+// SV_CYDBLCLK box comes as WM_BUTTONnDBLCLK instead of WM_BUTTONnDOWN, so a
+// double click reads DOWN, UP, DBLCLK, UP; WinDefWindowProc gives a window
+// that does not handle it the press instead.
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
