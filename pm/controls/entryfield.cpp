@@ -21,11 +21,26 @@
 //
 // Keys: characters, Backspace, Delete, Left/Right (Ctrl: by words),
 // Home/End, Shift with any of these to select, Ctrl+A, Ctrl+X/C/V,
-// Shift+Delete, Ctrl+Insert, Shift+Insert. Every other key (Tab, Enter,
-// Escape, Up, Down, Alt with a letter) goes to the owner, the dialog.
-// Mouse: button 1 places the caret and drags a selection; button 3 (the
-// middle one) pastes the primary selection at the pointer. A selection made
-// with the mouse or the keyboard becomes the primary selection.
+// Shift+Delete, Ctrl+Insert, Shift+Insert, and Insert, which toggles between
+// inserting and overtyping. Every other key (Tab, Enter, Escape, Up, Down,
+// Alt with a letter) goes to the owner, the dialog.
+//
+// Insert and overtype are one mode for every field, the system's
+// SV_INSERTMODE, as on the platform: a user who switches to overtype in one
+// field finds it so in the next. The caret shows it: a thin bar just left of
+// the character boundary in insert mode (so it never covers the ink of the
+// character after it), a block over the whole character under it in
+// overtype. Overtyping replaces one whole character (all bytes of it) and
+// still works when the text is at its limit, as long as the new character
+// needs no more bytes than the room left with the old one gone; at the end
+// of the text, or with a selection, typing inserts as ever.
+//
+// Mouse: button 1 places the caret and drags a selection, with Shift it
+// moves the caret and keeps the anchor, so the selection runs from the
+// anchor to the click; a double click selects the word under the pointer (a
+// run of non-blank characters, or a run of blanks); button 3 (the middle
+// one) pastes the primary selection at the pointer. A selection made with
+// the mouse or the keyboard becomes the primary selection.
 #include <cairo.h>
 
 #include <algorithm>
@@ -40,6 +55,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "controls.h"
@@ -51,7 +67,7 @@ constexpr ULONG kCaretTimer = 0xFFF0; // on the field's own window
 constexpr ULONG kBlinkMs = 500;
 constexpr std::size_t kDefaultLimit = 32;
 constexpr LONG kMargin = 3; // ES_MARGIN: a sunken two-pel frame and a pel of white
-constexpr LONG kPad = 1;    // room for the caret at either end of the text
+constexpr LONG kPad = 1;    // the insert caret's column, left of the first character
 constexpr std::size_t kPasteScan = 64 * 1024;
 
 // One character in the locale's encoding; empty when the locale cannot
@@ -219,6 +235,46 @@ public:
         return pos;
     }
 
+    // A word for a double click: the run of blanks, or of anything else, that
+    // the character at pos belongs to.
+    std::pair<std::size_t, std::size_t> wordAround(std::size_t pos) const
+    {
+        if (text().empty())
+            return { 0, 0 };
+        if (pos >= text().size())
+            pos = previous(text().size());
+        const bool blank = text()[pos] == ' ';
+        std::size_t from = pos, to = next(pos);
+        while (from > 0 && (text()[previous(from)] == ' ') == blank)
+            from = previous(from);
+        while (to < text().size() && (text()[to] == ' ') == blank)
+            to = next(to);
+        return { from, to };
+    }
+
+    static bool insertMode() { return WinQuerySysValue(HWND_DESKTOP, SV_INSERTMODE) != FALSE; }
+    void toggleInsertMode()
+    {
+        WinSetSysValue(HWND_DESKTOP, SV_INSERTMODE, insertMode() ? FALSE : TRUE);
+        changed(); // the caret changes its shape
+    }
+
+    // One typed character (locale encoding): it replaces the selection, or
+    // in overtype the character under the caret, or is inserted. One that
+    // does not fit in the room this leaves changes nothing: no selection or
+    // old character is lost to a key that typed nothing.
+    bool type(std::string_view ch)
+    {
+        std::size_t from = selMin(), to = selMax();
+        if (from == to && !insertMode() && to < text().size())
+            to = next(to);
+        if (text().size() - (to - from) + ch.size() > st_.limit)
+            return false;
+        st_.anchor = from;
+        st_.caret = to;
+        return replaceSelection(ch);
+    }
+
     // Replaces the selection with `insert` (locale encoding, whole
     // characters), cut to what the limit leaves room for; false when nothing
     // changed.
@@ -275,8 +331,40 @@ public:
         return l;
     }
     LONG margin() const { return (StyleOf(hwnd_) & ES_MARGIN) ? kMargin : 0; }
-    LONG textLeft() const { return margin() + kPad; }
-    LONG visibleWidth() const { return std::max<LONG>(1, ExtentOf(hwnd_).cx - 2 * textLeft()); }
+    // Where the text starts: right of the caret's column, and further by what
+    // the first character's ink reaches left of it (a "j"), so that the caret
+    // before it never stands on its ink.
+    LONG lead() const { return WindowFont(hwnd_).overhangLeft(text()); }
+    LONG textLeft() const { return margin() + kPad + lead(); }
+    LONG visibleWidth() const { return std::max<LONG>(1, ExtentOf(hwnd_).cx - 2 * (margin() + kPad) - lead()); }
+
+    // The start of the character under x (window coordinates); the last
+    // character's past the end of the text.
+    std::size_t charAt(LONG x) const
+    {
+        const Layout l = layout();
+        const LONG tx = x - textLeft() + st_.scroll;
+        std::size_t k = 0;
+        while (k + 2 < l.starts.size() && l.xs[k + 1] <= tx)
+            ++k;
+        return l.starts[k];
+    }
+
+    // Where the caret stands, in pels from the text's left end: a bar one pel
+    // wide left of the boundary, and of the ink of the character after it,
+    // when inserting; a block over the character after it when overtyping
+    // (as wide as an "x" at the end of the text).
+    struct CaretBox {
+        LONG x, width;
+    };
+    CaretBox caretBox(const Layout& l) const
+    {
+        const LONG at = l.xOf(st_.caret);
+        if (insertMode())
+            return { at - 1 - WindowFont(hwnd_).overhangLeft(std::string_view(text()).substr(st_.caret)), 1 };
+        const LONG width = st_.caret < text().size() ? l.xOf(next(st_.caret)) - at : WindowFont(hwnd_).measure("x");
+        return { at, std::max<LONG>(1, width) };
+    }
 
     // The character boundary nearest to x (window coordinates).
     std::size_t hit(LONG x) const
@@ -337,13 +425,19 @@ private:
     {
         const Layout l = layout();
         const LONG caretX = l.xOf(st_.caret);
+        const CaretBox box = caretBox(l);
+        // An overtype block is in view whole; the bar stands left of caretX,
+        // in the room left of the text if need be.
+        const LONG caretEnd = std::max(caretX + 1, box.x + box.width);
+        const LONG room = textLeft() - margin();
         const LONG visible = visibleWidth();
-        if (caretX < st_.scroll)
-            st_.scroll = caretX;
-        else if (caretX > st_.scroll + visible - 1)
-            st_.scroll = caretX - visible + 1;
-        if (l.width() - st_.scroll < visible - 1)
-            st_.scroll = std::max<LONG>(0, l.width() - visible + 1);
+        if (caretX < st_.scroll || box.x < st_.scroll - room)
+            st_.scroll = std::max<LONG>(0, std::min(caretX, box.x + room));
+        else if (caretEnd > st_.scroll + visible)
+            st_.scroll = caretEnd - visible;
+        const LONG end = std::max(l.width() + 1, caretEnd);
+        if (end - st_.scroll < visible)
+            st_.scroll = std::max<LONG>(0, end - visible);
         restartBlink();
         WinInvalidateRect(hwnd_, nullptr, FALSE);
     }
@@ -404,8 +498,18 @@ void Field::paint(HPS hps) const
     }
     c.setColor(CLR_BLACK);
     font.draw(cr, x0 + l.xOf(b), baseline, all.substr(b));
-    if (focused && st_.caretShown)
-        c.fill(x0 + l.xOf(st_.caret), top, 1, font.height(), CLR_BLACK);
+    if (focused && st_.caretShown) {
+        const CaretBox box = caretBox(l);
+        if (insertMode()) {
+            c.fill(x0 + box.x, top, box.width, font.height(), CLR_BLACK);
+        } else {
+            // inverted, so the character under the block still reads
+            cairo_save(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+            c.fill(x0 + box.x, top, box.width, font.height(), CLR_WHITE);
+            cairo_restore(cr);
+        }
+    }
     cairo_restore(cr);
 }
 
@@ -453,6 +557,8 @@ bool CharMessage(Field& f, MPARAM mp1, MPARAM mp2)
                 f.copy();
             else if (shift)
                 f.paste(false);
+            else
+                f.toggleInsertMode();
             return true;
         default:
             break;
@@ -488,7 +594,8 @@ bool CharMessage(Field& f, MPARAM mp1, MPARAM mp2)
         return false;
     if (ch >= 0xD800 && ch <= 0xDFFF)
         return true; // half a character: nothing to type
-    f.replaceSelection(Encode(ch));
+    if (const std::string encoded = Encode(ch); !encoded.empty())
+        f.type(encoded);
     return true;
 }
 
@@ -556,10 +663,20 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         WinSetFocus(HWND_DESKTOP, hwnd);
         if (!WinIsWindow(hab, hwnd))
             return Result(true);
-        f.moveTo(f.hit(static_cast<SHORT>(SHORT1FROMMP(mp1))), false);
+        f.moveTo(f.hit(static_cast<SHORT>(SHORT1FROMMP(mp1))), (SHORT2FROMMP(mp2) & KC_SHIFT) != 0);
         st.dragging = true;
         WinSetCapture(HWND_DESKTOP, hwnd);
         return Result(true);
+    case WM_BUTTON1DBLCLK: {
+        WinSetFocus(HWND_DESKTOP, hwnd);
+        if (!WinIsWindow(hab, hwnd))
+            return Result(true);
+        const auto [from, to] = f.wordAround(f.charAt(static_cast<SHORT>(SHORT1FROMMP(mp1))));
+        f.select(from, to);
+        f.offerPrimary();
+        st.dragging = false;
+        return Result(true);
+    }
     case WM_MOUSEMOVE:
         if (st.dragging)
             f.moveTo(f.hit(static_cast<SHORT>(SHORT1FROMMP(mp1))), true);

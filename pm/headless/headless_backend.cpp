@@ -209,14 +209,20 @@ std::optional<SurfaceId> HeadlessBackend::surfaceAt(DevicePoint p) const
 
 void HeadlessBackend::movePointer(DevicePoint p) { pointerEvent(EventKind::Motion, 0, p); }
 
-void HeadlessBackend::pressButton(int button, DevicePoint p) { pointerEvent(EventKind::ButtonDown, button, p); }
+void HeadlessBackend::pressButton(int button, DevicePoint p, USHORT modifiers)
+{
+    pointerEvent(EventKind::ButtonDown, button, p, modifiers);
+}
 
-void HeadlessBackend::releaseButton(int button, DevicePoint p) { pointerEvent(EventKind::ButtonUp, button, p); }
+void HeadlessBackend::releaseButton(int button, DevicePoint p, USHORT modifiers)
+{
+    pointerEvent(EventKind::ButtonUp, button, p, modifiers);
+}
 
 // The pointer goes to p; the event goes to the grabbing surface, else to the
 // surface that a held button went down on (as on X), else to the topmost one
 // under the pointer, else nowhere.
-void HeadlessBackend::pointerEvent(EventKind kind, int button, DevicePoint p)
+void HeadlessBackend::pointerEvent(EventKind kind, int button, DevicePoint p, USHORT modifiers)
 {
     pointer_ = p;
     if (pressedOn_ && !surfaces_.contains(*pressedOn_))
@@ -235,13 +241,14 @@ void HeadlessBackend::pointerEvent(EventKind kind, int button, DevicePoint p)
     e.button = button;
     e.position = { p.x - r.x, p.y - r.y };
     e.rootPosition = p;
+    e.modifiers = modifiers;
     inject(std::move(e));
 }
 
-void HeadlessBackend::click(int button, DevicePoint p)
+void HeadlessBackend::click(int button, DevicePoint p, USHORT modifiers)
 {
-    pressButton(button, p);
-    releaseButton(button, p);
+    pressButton(button, p, modifiers);
+    releaseButton(button, p, modifiers);
 }
 
 void HeadlessBackend::keyEvent(USHORT virtualKey, std::string text, USHORT modifiers, bool up, bool repeat)

@@ -261,6 +261,19 @@ int ControlFont::descent() const { return font_->descent(); }
 int ControlFont::height() const { return font_->height(); }
 int ControlFont::measure(std::string_view text) const { return font_->measure(text); }
 
+int ControlFont::overhangLeft(std::string_view text) const
+{
+    if (text.empty())
+        return 0;
+    // The first character is in the first few bytes, whatever the encoding.
+    const auto starts = CharacterStarts(text.substr(0, 8));
+    const std::u32string chars = DecodeText(text.substr(0, starts[1]));
+    if (chars.empty())
+        return 0;
+    const Font::Ink ink = font_->ink(chars.front());
+    return ink.empty() ? 0 : std::max(0, -ink.left);
+}
+
 void ControlFont::draw(cairo_t* cr, double x, double baseline, std::string_view text) const
 {
     font_->draw(cr, x, baseline, text);

@@ -6,7 +6,14 @@
 // invalid area, then a WM_TIMER whose tick is due. With nothing to do it
 // sleeps in the backend until the next timer deadline or the next event: no
 // polling, one wake-up per tick.
+//
+// Mouse input carries the keys held (mp2's high word). A second press of a
+// button on the same window within SV_DBLCLKTIME and the SV_CXDBLCLK by
+// SV_CYDBLCLK box comes as WM_BUTTONnDBLCLK instead of WM_BUTTONnDOWN, so a
+// double click reads DOWN, UP, DBLCLK, UP; WinDefWindowProc gives a window
+// that does not handle it the press instead.
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include "font.h"
@@ -83,6 +90,24 @@ void postClose(Window& top, Millis time)
     post(client ? client : top.hwnd, WM_CLOSE, nullptr, nullptr, time);
 }
 
+// Whether a press makes a double click with the one before it: the same
+// button on the same window, soon enough and near enough. The press is
+// remembered for the next one; a double click is not, so that a third press
+// starts afresh.
+bool isDoubleClick(const Event& e, HWND target, POINTL at)
+{
+    auto& s = Session::get();
+    const auto& last = s.lastPress;
+    const bool twice = last && last->button == e.button && last->hwnd == target && e.time >= last->time
+        && e.time - last->time <= kDoubleClickMs && std::abs(at.x - last->at.x) <= kDoubleClickBox / 2
+        && std::abs(at.y - last->at.y) <= kDoubleClickBox / 2;
+    if (twice)
+        s.lastPress.reset();
+    else
+        s.lastPress = Session::Press { e.button, target, at, e.time };
+    return twice;
+}
+
 void mouseEvent(const Event& e)
 {
     auto& s = Session::get();
@@ -105,10 +130,13 @@ void mouseEvent(const Event& e)
         msg = buttonMessage(e.button, e.kind == EventKind::ButtonDown);
     if (msg == WM_NULL)
         return;
+    if (e.kind == EventKind::ButtonDown && isDoubleClick(e, target->hwnd, desktop))
+        msg += WM_BUTTON1DBLCLK - WM_BUTTON1DOWN;
     if (e.kind == EventKind::ButtonDown && s.active != top->hwnd)
         WinSetActiveWindow(HWND_DESKTOP, top->hwnd);
-    post(target->hwnd, msg, MPFROM2SHORT(static_cast<USHORT>(pt.x), static_cast<USHORT>(pt.y)), nullptr, e.time,
-        desktop);
+    const USHORT held = e.modifiers & (KC_SHIFT | KC_CTRL | KC_ALT);
+    post(target->hwnd, msg, MPFROM2SHORT(static_cast<USHORT>(pt.x), static_cast<USHORT>(pt.y)), MPFROM2SHORT(0, held),
+        e.time, desktop);
 }
 
 void keyEvent(const Event& e)
@@ -364,6 +392,12 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_PAINT:
         WinEndPaint(WinBeginPaint(hwnd, NULLHANDLE, nullptr));
         return nullptr;
+    case WM_BUTTON1DBLCLK:
+    case WM_BUTTON2DBLCLK:
+    case WM_BUTTON3DBLCLK:
+        // A window that knows only presses takes the second press of a
+        // double click as one more press, so no quick click is lost on it.
+        return WinSendMsg(hwnd, msg - (WM_BUTTON1DBLCLK - WM_BUTTON1DOWN), mp1, mp2);
     case WM_CHAR:
         // A key that a window does not want goes up to its owner (a
         // dialog's control to the dialog).

@@ -69,6 +69,8 @@ void Session::reset()
     wallOffset.reset();
     active = focus = capture = NULLHANDLE;
     lastMousePos.reset();
+    lastPress.reset();
+    insertMode = true;
     hmq = NULLHANDLE;
     hab = NULLHANDLE;
 }

@@ -43,6 +43,11 @@ struct Timer {
     Millis next = 0; // the next tick
 };
 
+// SV_DBLCLKTIME and SV_CXDBLCLK, SV_CYDBLCLK: a second press within half a
+// second and four pels either way of the first is a double click.
+inline constexpr LONG kDoubleClickMs = 500;
+inline constexpr LONG kDoubleClickBox = 8;
+
 struct PostedMsg {
     QMSG qmsg {};
     // A key typed while a window had the focus goes to whichever window has
@@ -84,6 +89,17 @@ public:
     // queue (desktop coordinates): a drag starts where its button went down,
     // however far the pointer has gone since.
     std::optional<POINTL> lastMousePos;
+    // The last press that a next one may make a double click of (queue.cpp):
+    // cleared by a double click, so a third press is a press again.
+    struct Press {
+        int button = 0;
+        HWND hwnd = NULLHANDLE;
+        POINTL at {}; // desktop coordinates
+        Millis time = 0;
+    };
+    std::optional<Press> lastPress;
+    // SV_INSERTMODE: typing in an entry field inserts (else overtypes).
+    bool insertMode = true;
     // The desktop said the session ends (the display went away, a signal
     // came). It stays said for the desktop's life: a program that starts
     // its windows again after that (a restart) is told at once.

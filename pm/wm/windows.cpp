@@ -751,9 +751,25 @@ LONG WinQuerySysValue(HWND, LONG index)
     case SV_CYTITLEBAR:
         // room for the title in the dialog font, at any resolution
         return std::max(18, pm::FontNamed("10.Helv")->height() + 6);
+    case SV_DBLCLKTIME:
+        return pm::kDoubleClickMs;
+    case SV_CXDBLCLK:
+    case SV_CYDBLCLK:
+        return pm::kDoubleClickBox;
+    case SV_INSERTMODE:
+        return s.insertMode ? TRUE : FALSE;
     default:
         return 0;
     }
+}
+
+BOOL WinSetSysValue(HWND, LONG index, LONG value)
+{
+    pm::ApiCall api("WinSetSysValue");
+    if (index != SV_INSERTMODE)
+        return FALSE;
+    Session::get().insertMode = value != FALSE;
+    return TRUE;
 }
 
 BOOL WinSetActiveWindow(HWND, HWND hwnd)

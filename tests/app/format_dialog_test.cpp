@@ -3,11 +3,14 @@
 // "Ok", Enter, Escape or "Cancel", with its help on top.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/zorvik.h"
+#include "pm/drawing.h"
 #include "resources/resources.h"
 #include "support/case_name.h"
 #include "support/dialog_steps.h"
@@ -124,6 +127,102 @@ INSTANTIATE_TEST_SUITE_P(Entry, FormatLimit,
         LimitCase { "PasteCutBeforeAMultiByteCharacter", std::string(146, 'a'), "xy" + kEuro + "z", "",
             std::string(146, 'a') + "xy" },
         LimitCase { "PastedLineBreaksBecomeBlanks", "%H", "\n:%M\r\n", "", "%H :%M" }), CaseName);
+
+// Insert toggles overtype, which still replaces whole characters when the
+// field holds its 150 bytes; inserting there is refused.
+struct OvertypeCase {
+    const char* name;
+    std::string stored;
+    std::vector<Step> edit;
+    std::string expected;
+};
+
+class FormatOvertype : public Format, public ::testing::WithParamInterface<OvertypeCase> { };
+
+TEST_P(FormatOvertype, WorksAtTheLimitWhereInsertingDoesNot)
+{
+    const OvertypeCase& c = GetParam();
+    app.storeFormat(c.stored);
+    std::string after;
+    ASSERT_EQ(app.run(OpenFormatDialog() + c.edit
+                  + std::vector<Step> { Click(DID_OK), Do([&](HeadlessBackend&) { after = FormatText(); }) }),
+        0);
+    EXPECT_EQ(after, c.expected);
+    EXPECT_LE(after.size(), 150u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entry, FormatOvertype,
+    ::testing::Values(
+        OvertypeCase { "OvertypeAtTheLimit", std::string(150, 'a'),
+            { Key(VK_HOME), Type("b"), Key(VK_INSERT), Type("xy") }, "xy" + std::string(148, 'a') },
+        OvertypeCase { "AWiderCharacterIsRefusedANarrowerOneFrees", std::string(148, 'a') + kEacute,
+            { Key(VK_END), Key(VK_LEFT), Key(VK_INSERT), Type(kEuro), Type("z"), Type(kEacute), Type("q") },
+            std::string(148, 'a') + "zq" },
+        OvertypeCase { "InsertAgainAfterOvertype", std::string(149, 'a'),
+            { Key(VK_HOME), Key(VK_INSERT), Type("b"), Key(VK_INSERT), Type("cd") }, "bc" + std::string(148, 'a') }),
+    CaseName);
+
+// A point of the entry field inside the character after `prefix`.
+pm::DevicePoint InEntryAfter(const std::string& prefix)
+{
+    RECTL r {};
+    WinQueryWindowRect(Entry(), &r);
+    return ScreenPoint(Entry(), 4 + pm::WindowFont(Entry()).measure(prefix) + 1, r.yTop / 2);
+}
+
+TEST_F(Format, ADoubleClickSelectsAWordAndShiftClickExtendsTheSelection)
+{
+    app.storeFormat("%H:%M and %S more");
+    std::string after;
+    const auto twice = Do([](HeadlessBackend& d) {
+        d.click(1, InEntryAfter("%H:%M a"));
+        d.click(1, InEntryAfter("%H:%M a"));
+    });
+    const auto shiftClick = Do([](HeadlessBackend& d) { d.click(1, InEntryAfter("%H:%M or %S mo"), KC_SHIFT); });
+    ASSERT_EQ(app.run(OpenFormatDialog()
+                  + std::vector<Step> { twice, Type("or"), Wait(1000), shiftClick, Type("!"), Click(DID_OK),
+                      Do([&](HeadlessBackend&) { after = FormatText(); }) }),
+        0);
+    EXPECT_EQ(after, "%H:%M or!re");
+}
+
+// The screenshot of the dialog as it opens: the caret before the first "%"
+// stands in the white left of its ink, and the ink a pel or two clear of the
+// sunken frame.
+TEST_F(Format, TheCaretAtTheStartStandsClearOfTheFirstCharacter)
+{
+    std::vector<std::uint32_t> shown, hidden;
+    pm::DevicePoint topLeft {};
+    RECTL r {};
+    const std::string shot = ::testing::TempDir() + "zorvik-format-caret.png";
+    bool written = false;
+    ASSERT_EQ(app.run(OpenFormatDialog()
+                  + std::vector<Step> { Key(VK_HOME), Do([&](HeadlessBackend& d) {
+                                            WinQueryWindowRect(Entry(), &r);
+                                            topLeft = ScreenPoint(Entry(), 0, 0);
+                                            shown = d.composite();
+                                            written = d.writePng(shot);
+                                        }),
+                      Wait(500), Do([&](HeadlessBackend& d) { hidden = d.composite(); }), Key(VK_ESC) }),
+        0);
+    EXPECT_TRUE(written);
+    ASSERT_FALSE(shown.empty());
+    const int screenWidth = 1024;
+    std::set<LONG> caret, ink;
+    for (LONG y = 2; y + 2 < r.yTop; ++y)
+        for (LONG x = 2; x + 2 < r.xRight; ++x) {
+            const std::size_t i = static_cast<std::size_t>(topLeft.y + y) * screenWidth + static_cast<std::size_t>(topLeft.x + x);
+            if (shown[i] != hidden[i])
+                caret.insert(x);
+            else if ((hidden[i] & 0xFFFFFF) != 0xFFFFFF)
+                ink.insert(x);
+        }
+    ASSERT_EQ(caret.size(), 1u) << "the caret shows as a bar in " << shot;
+    ASSERT_FALSE(ink.empty());
+    EXPECT_LT(*caret.begin(), *ink.begin()) << "the caret is on the first character's ink in " << shot;
+    EXPECT_GE(*ink.begin() - 2, 1) << "no white between the frame and the text";
+    EXPECT_LE(*ink.begin() - 2, 4);
+}
 
 TEST_F(Format, OkWithTheTextUnchangedStillRefitsTheFrame)
 {

@@ -557,6 +557,56 @@ def new_format_refits_and_stays(binary):
         check(s.stop_clock("close") == 0, "non-zero exit")
 
 
+def entry_field_rows(img):
+    """The rows of a dialog's screenshot that cross its entry field, the one
+    white area on its pale grey, and where a long run of white starts in
+    them."""
+    rows = []
+    for y in range(img.height):
+        run = start = 0
+        for x in range(img.width):
+            if img.pixel(x, y) == (255, 255, 255):
+                if run == 0:
+                    start = x
+                run += 1
+                if run >= 100:
+                    rows.append((y, start))
+                    break
+            else:
+                run = 0
+    return rows
+
+
+def format_overtype_and_double_click(binary):
+    """Info...: Insert switches to overtype, so "%H" at the start replaces
+    "%A"; Insert again, a double click on the first word selects it and "%M"
+    typed replaces it; Enter stores the result."""
+    with XSession(window_manager=True) as s:
+        s.start_clock(binary)
+        win = s.wait_clock_window()
+        dialog = open_dialog(s, win, ["Tab", "Return"], "Select Displayed Information")
+        s.run(["xdotool", "key", "--delay", "40", "Home", "Insert"])
+        s.run(["xdotool", "type", "--delay", "30", "%H"])
+        s.run(["xdotool", "key", "Insert"])
+        time.sleep(0.2)
+        dialog = s.window_info(dialog.wid)
+        rows = entry_field_rows(s.screenshot().crop(dialog.x, dialog.y, dialog.width, dialog.height))
+        check(rows, "no entry field on the dialog")
+        # the text cuts the white of the middle rows short: the field's left
+        # is where the white starts furthest left
+        y, left = rows[len(rows) // 2][0], min(start for _, start in rows)
+        # a few pels into the text: inside its first word
+        s.run(["xdotool", "mousemove", str(dialog.x + left + 5), str(dialog.y + y),
+               "click", "--repeat", "2", "--delay", "80", "1"])
+        time.sleep(0.2)
+        s.run(["xdotool", "type", "--delay", "30", "%M"])
+        s.run(["xdotool", "key", "Return"])
+        wait_for(lambda: not s.find_windows("Select Displayed Information"), 3, "the dialog to go")
+        check(s.stop_clock("close") == 0, "non-zero exit")
+        stored = bytes.fromhex(read_profile(s.profile)["Zorvik"]["SELECTINFO"])
+        check(stored == format_buffer(b"%M %B %d, at %I:%M:%S%p"), "SELECTINFO is %r" % stored[:30])
+
+
 def server_goes_away(binary):
     """When the X server ends under the running clock, the clock saves its
     settings and ends with status 0, like after a close."""
@@ -630,6 +680,7 @@ CASES = {
     "colours_pick_cancel_and_border": colours_pick_cancel_and_border,
     "border_switch_soak": border_switch_soak,
     "new_format_refits_and_stays": new_format_refits_and_stays,
+    "format_overtype_and_double_click": format_overtype_and_double_click,
     "drag_with_button_two": drag_with_button_two,
     "colours_dialog_dragged_by_its_title": colours_dialog_dragged_by_its_title,
     "window_appearance": window_appearance,

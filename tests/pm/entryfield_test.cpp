@@ -1,21 +1,30 @@
 // The entry field on the headless desktop, without the clock program: editing
-// keys, selection, the byte limit with multi-byte text, the clipboard and
-// what a paste is cleaned of, the mouse, and the caret's timer.
+// keys, insert and overtype, selection by keys and mouse (double clicks and
+// Shift+click among it), the byte limit with multi-byte text in UTF-8 and in
+// a double-byte code page, the clipboard and what a paste is cleaned of, the
+// caret's looks and its timer.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "pm/drawing.h"
 #include "pm/headless.h"
 #include "pm/pm.h"
+#include "support/case_name.h"
 #include "support/platform_fixture.h"
 
 namespace {
 
 using pm::headless::HeadlessBackend;
+using zorvik_test::PrintTo;
 
 // What reached the field's owner: the keys that the field passed on.
 std::vector<USHORT>* ownerKeys = nullptr;
@@ -90,6 +99,22 @@ public:
     void SetClip(const std::string& text, bool primary = false) { desktop->setClipboardText(text, primary); }
     // Mouse messages at x pels from the field's left edge.
     void Mouse(ULONG msg, LONG x) { Send(msg, MPFROM2SHORT(static_cast<USHORT>(x), 10)); }
+    // A click of button 1 through the desktop and the queue, x pels from the
+    // field's left edge, half way up.
+    void ClickAt(LONG x, USHORT keys = 0)
+    {
+        RECTL r {};
+        WinQueryWindowRect(field, &r);
+        POINTL p { x, r.yTop / 2 };
+        WinMapWindowPoints(field, HWND_DESKTOP, &p, 1);
+        desktop->click(1, { static_cast<int>(p.x), static_cast<int>(600 - 1 - p.y) }, keys);
+        Pump();
+    }
+    // The x of the boundary after `prefix` of the field's text, and a point
+    // inside the character that follows it.
+    LONG BoundaryAfter(const std::string& prefix) { return kTextLeft + pm::WindowFont(field).measure(prefix); }
+    LONG Inside(const std::string& prefix) { return BoundaryAfter(prefix) + 1; }
+    static constexpr LONG kTextLeft = 4; // the sunken frame, a pel of white and the caret's column
     LONG Width()
     {
         RECTL r {};
@@ -140,6 +165,7 @@ struct EditCase {
     std::function<void(EntryField&)> act;
     std::string text;
     std::pair<int, int> sel;
+    int limit = 100;
 };
 
 class Editing : public EntryField, public ::testing::WithParamInterface<EditCase> { };
@@ -147,7 +173,7 @@ class Editing : public EntryField, public ::testing::WithParamInterface<EditCase
 TEST_P(Editing, KeysChangeTextAndSelection)
 {
     const EditCase& c = GetParam();
-    Limit(100);
+    Limit(c.limit);
     SetText(c.start);
     c.act(*this);
     EXPECT_EQ(Text(), c.text);
@@ -233,6 +259,292 @@ INSTANTIATE_TEST_SUITE_P(Keys, Editing,
             { 0, 3 } },
         EditCase { "PlainInsertChangesNothing", "ab", [](EntryField& f) { f.Key(VK_INSERT); }, "ab", { 0, 0 } }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Insert toggles overtype, which replaces whole characters and still works
+// at the limit, where inserting does not.
+INSTANTIATE_TEST_SUITE_P(Overtype, Editing,
+    ::testing::Values(
+        EditCase { "InsertThenTypingOvertypes", "abc",
+            [](EntryField& f) {
+                f.Key(VK_INSERT);
+                f.Type("XY");
+            },
+            "XYc", { 2, 2 } },
+        EditCase { "InsertTwiceInsertsAgain", "abc",
+            [](EntryField& f) {
+                f.Key(VK_INSERT);
+                f.Key(VK_INSERT);
+                f.Type("X");
+            },
+            "Xabc", { 1, 1 } },
+        EditCase { "ReplacesAWholeMultiByteCharacter", "a" + kEuro + "b",
+            [](EntryField& f) {
+                f.Key(VK_RIGHT);
+                f.Key(VK_INSERT);
+                f.Type("x");
+            },
+            "axb", { 2, 2 } },
+        EditCase { "AMultiByteCharacterOverASingleByteOne", "abc",
+            [](EntryField& f) {
+                f.Key(VK_INSERT);
+                f.Type(kEacute + kEuro);
+            },
+            kEacute + kEuro + "c", { 5, 5 } },
+        EditCase { "AtTheEndItAppends", "ab",
+            [](EntryField& f) {
+                f.Key(VK_END);
+                f.Key(VK_INSERT);
+                f.Type("cd");
+            },
+            "abcd", { 4, 4 } },
+        EditCase { "ASelectionIsReplacedWhole", "abcd",
+            [](EntryField& f) {
+                f.Select(1, 3);
+                f.Key(VK_INSERT);
+                f.Type("X");
+            },
+            "aXd", { 2, 2 } },
+        EditCase { "InsertingAtTheLimitIsRefused", "abc", [](EntryField& f) { f.Type("X"); }, "abc", { 0, 0 }, 3 },
+        EditCase { "OvertypingAtTheLimitWorks", "abc",
+            [](EntryField& f) {
+                f.Key(VK_RIGHT);
+                f.Key(VK_INSERT);
+                f.Type("XYZ");
+            },
+            "aXY", { 3, 3 }, 3 },
+        EditCase { "AWiderCharacterThatDoesNotFitIsRefused", "abc",
+            [](EntryField& f) {
+                f.Key(VK_INSERT);
+                f.Type(kEacute);
+            },
+            "abc", { 0, 0 }, 3 },
+        EditCase { "AWiderCharacterThatFitsWithTheOldOneGone", "a" + kEacute,
+            [](EntryField& f) {
+                f.Key(VK_RIGHT);
+                f.Key(VK_INSERT);
+                f.Type(kEuro);
+            },
+            "a" + kEuro, { 4, 4 }, 4 },
+        EditCase { "ANarrowerOneFreesRoom", kEuro + "b",
+            [](EntryField& f) {
+                f.Key(VK_INSERT);
+                f.Type("x");
+                f.Key(VK_INSERT);
+                f.Type("yz");
+            },
+            "xyzb", { 3, 3 }, 4 },
+        EditCase { "ACharacterThatDoesNotFitLeavesTheSelection", "abc",
+            [](EntryField& f) {
+                f.Select(0, 1);
+                f.Type(kEacute);
+            },
+            "abc", { 0, 1 }, 3 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Button 1 through the desktop: a double click selects a word or a run of
+// blanks, Shift+click extends from the anchor.
+INSTANTIATE_TEST_SUITE_P(Mouse, Editing,
+    ::testing::Values(
+        EditCase { "DoubleClickSelectsAWord", "one two  three",
+            [](EntryField& f) {
+                f.ClickAt(f.Inside("one t"));
+                f.ClickAt(f.Inside("one t"));
+            },
+            "one two  three", { 4, 7 } },
+        EditCase { "DoubleClickOnBlanksSelectsTheRun", "one two  three",
+            [](EntryField& f) {
+                f.ClickAt(f.Inside("one two"));
+                f.ClickAt(f.Inside("one two"));
+            },
+            "one two  three", { 7, 9 } },
+        EditCase { "DoubleClickOnTheFirstCharacter", "one two",
+            [](EntryField& f) {
+                f.ClickAt(f.Inside(""));
+                f.ClickAt(f.Inside(""));
+            },
+            "one two", { 0, 3 } },
+        EditCase { "DoubleClickPastTheEndTakesTheLastWord", "one two",
+            [](EntryField& f) {
+                f.ClickAt(f.Width() - 6);
+                f.ClickAt(f.Width() - 6);
+            },
+            "one two", { 4, 7 } },
+        EditCase { "DoubleClickOnAMultiByteWord", "ab" + kEuro + kEacute + " c",
+            [](EntryField& f) {
+                f.ClickAt(f.Inside("ab"));
+                f.ClickAt(f.Inside("ab"));
+            },
+            "ab" + kEuro + kEacute + " c", { 0, 7 } },
+        EditCase { "DoubleClickThenTypingReplacesTheWord", "one two three",
+            [](EntryField& f) {
+                f.ClickAt(f.Inside("one "));
+                f.ClickAt(f.Inside("one "));
+                f.Type("2");
+            },
+            "one 2 three", { 5, 5 } },
+        EditCase { "TwoSlowClicksOnlyPlaceTheCaret", "one two",
+            [](EntryField& f) {
+                f.ClickAt(f.BoundaryAfter("one t"));
+                f.RunFor(WinQuerySysValue(HWND_DESKTOP, SV_DBLCLKTIME) + 1);
+                f.ClickAt(f.BoundaryAfter("one t"));
+            },
+            "one two", { 5, 5 } },
+        EditCase { "ShiftClickExtendsFromTheAnchor", "abcdef",
+            [](EntryField& f) {
+                f.ClickAt(f.BoundaryAfter("ab"));
+                f.RunFor(1000);
+                f.ClickAt(f.BoundaryAfter("abcde"), KC_SHIFT);
+            },
+            "abcdef", { 2, 5 } },
+        EditCase { "ShiftClickAgainKeepsTheAnchor", "abcdef",
+            [](EntryField& f) {
+                f.ClickAt(f.BoundaryAfter("ab"));
+                f.RunFor(1000);
+                f.ClickAt(f.BoundaryAfter("abcde"), KC_SHIFT);
+                f.RunFor(1000);
+                f.ClickAt(f.BoundaryAfter("a"), KC_SHIFT);
+            },
+            "abcdef", { 1, 2 } },
+        EditCase { "ShiftClickExtendsAKeyboardSelection", "a" + kEuro + "cdef",
+            [](EntryField& f) {
+                f.Key(VK_RIGHT);
+                f.Key(VK_RIGHT, KC_SHIFT);
+                f.ClickAt(f.BoundaryAfter("a" + kEuro + "cd"), KC_SHIFT);
+            },
+            "a" + kEuro + "cdef", { 1, 6 } },
+        EditCase { "AClickWithoutShiftDropsTheSelection", "abcdef",
+            [](EntryField& f) {
+                f.Key(VK_END, KC_SHIFT);
+                f.ClickAt(f.BoundaryAfter("abc"));
+            },
+            "abcdef", { 3, 3 } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a double-byte code page
+// GBK: lead bytes 0x81-0xFE, trail bytes 0x40-0xFE, so a trail byte can
+// look like an ASCII letter ("\x81\x41" is one character, not a byte and an
+// "A"). The test makes the locale itself (glibc's localedef and the locales
+// package's sources) in a folder of its own and uses it for LC_CTYPE only.
+const std::string kZhong = "\xD6\xD0"; // U+4E2D
+const std::string kWen = "\xCE\xC4";   // U+6587
+const std::string kShang = "\x81\x41"; // U+4E04, its trail byte an "A"
+
+class DoubleByte : public Editing {
+protected:
+    static void SetUpTestSuite()
+    {
+        char folder[] = "/tmp/zorvik-gbk-XXXXXX";
+        if (!mkdtemp(folder))
+            return;
+        localeFolder = folder;
+        const std::string make = "localedef -i zh_CN -f GBK " + localeFolder + "/zh_CN.GBK >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0)
+            return;
+        setenv("LOCPATH", localeFolder.c_str(), 1);
+        made = std::setlocale(LC_CTYPE, "zh_CN.GBK") != nullptr;
+    }
+    static void TearDownTestSuite()
+    {
+        std::setlocale(LC_CTYPE, "C");
+        unsetenv("LOCPATH");
+        if (!localeFolder.empty())
+            std::filesystem::remove_all(localeFolder);
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(made) << "could not make the zh_CN.GBK locale with localedef (the locales package)";
+        // The platform sees a double-byte code page: the lead bytes are there.
+        char ranges[16] = {};
+        const COUNTRYCODE here {};
+        ASSERT_EQ(DosQueryDBCSEnv(sizeof ranges, &here, ranges), NO_ERROR);
+        ASSERT_EQ(static_cast<unsigned char>(ranges[0]), 0x81);
+        ASSERT_EQ(static_cast<unsigned char>(ranges[1]), 0xFE);
+        Editing::SetUp();
+    }
+    static inline std::string localeFolder;
+    static inline bool made = false;
+};
+
+TEST_P(DoubleByte, KeysAndMouseKeepBothBytesOfACharacterTogether)
+{
+    const EditCase& c = GetParam();
+    Limit(c.limit);
+    SetText(c.start);
+    c.act(*this);
+    EXPECT_EQ(Text(), c.text);
+    EXPECT_EQ(Sel(), c.sel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gbk, DoubleByte,
+    ::testing::Values(
+        EditCase { "RightStepsOverBothBytes", "a" + kShang + "b",
+            [](EntryField& f) {
+                f.Key(VK_RIGHT);
+                f.Key(VK_RIGHT);
+                f.Type("x");
+            },
+            "a" + kShang + "xb", { 4, 4 } },
+        EditCase { "ATrailByteIsNoLetter", kShang + "A",
+            [](EntryField& f) {
+                f.Key(VK_END);
+                f.Key(VK_LEFT);
+                f.Key(VK_LEFT, KC_SHIFT);
+            },
+            kShang + "A", { 0, 2 } },
+        EditCase { "BackspaceTakesBothBytes", "a" + kShang,
+            [](EntryField& f) {
+                f.Key(VK_END);
+                f.Key(VK_BACKSPACE);
+            },
+            "a", { 1, 1 } },
+        EditCase { "TypedTextIsWrittenInTheCodePage", "", [](EntryField& f) { f.Type("\xE4\xB8\xAD" "a"); },
+            kZhong + "a", { 3, 3 } },
+        EditCase { "SetSelSnapsToACharacterStart", kZhong + kWen, [](EntryField& f) { f.Select(1, 3); },
+            kZhong + kWen, { 0, 2 } },
+        EditCase { "CtrlRightStepsByWords", kZhong + kWen + " " + kShang,
+            [](EntryField& f) { f.Key(VK_RIGHT, KC_CTRL); }, kZhong + kWen + " " + kShang, { 5, 5 } },
+        EditCase { "OvertypeReplacesBothBytes", kZhong + kWen,
+            [](EntryField& f) {
+                f.Key(VK_INSERT);
+                f.Type("x");
+            },
+            "x" + kWen, { 1, 1 } },
+        EditCase { "OvertypeAtTheLimit", "ab" + kWen,
+            [](EntryField& f) {
+                f.Key(VK_INSERT);
+                f.Type("\xE4\xB8\xAD"); // over "a": no room for the second byte
+                f.Key(VK_RIGHT);
+                f.Key(VK_RIGHT);
+                f.Type("\xE4\xB8\xAD"); // over the double-byte one: room enough
+            },
+            "ab" + kZhong, { 4, 4 }, 4 },
+        EditCase { "InsertAtTheLimitTakesOnlyWholeCharacters", "a",
+            [](EntryField& f) {
+                f.Key(VK_END);
+                f.Type("\xE4\xB8\xAD\xE6\x96\x87"); // the second one does not fit
+            },
+            "a" + kZhong, { 3, 3 }, 4 },
+        EditCase { "ATextSetFromOutsideIsCutBeforeALeadByte", "a" + kZhong + kWen, [](EntryField&) {}, "a" + kZhong,
+            { 0, 0 }, 4 },
+        EditCase { "DoubleClickSelectsADoubleByteWord", "x " + kZhong + kShang + " y",
+            [](EntryField& f) {
+                f.ClickAt(f.Inside("x " + kZhong));
+                f.ClickAt(f.Inside("x " + kZhong));
+            },
+            "x " + kZhong + kShang + " y", { 2, 6 } },
+        EditCase { "ACharacterTheCodePageLacksTypesNothing", "abc",
+            [](EntryField& f) {
+                f.Select(0, 1);
+                f.Type("\xE0\xB8\x81"); // Thai: no GBK for it
+            },
+            "abc", { 0, 1 } },
+        EditCase { "ShiftClickSelectsWholeCharacters", kZhong + kWen + kShang,
+            [](EntryField& f) {
+                f.Key(VK_RIGHT);
+                f.ClickAt(f.BoundaryAfter(kZhong + kWen + kShang) + 20, KC_SHIFT);
+            },
+            kZhong + kWen + kShang, { 2, 6 } }),
+    zorvik_test::CaseName);
 
 TEST_F(EntryField, DialogKeysGoToTheOwnerAndEditingKeysDoNot)
 {
@@ -420,6 +732,95 @@ TEST_F(EntryField, TheViewScrollsToKeepTheCaretInSight)
     EXPECT_NE(start, empty);
     EXPECT_NE(end, start) << "the end of a long text must come into view";
     EXPECT_EQ(Pixels(), start) << "Home brings the start back";
+}
+
+// The caret's pels: the columns of the field that differ between the caret
+// shown and, half a blink later, hidden; and the columns with ink in the
+// hidden one, inside the sunken frame.
+struct CaretPels {
+    std::set<LONG> caret;
+    std::set<LONG> ink;
+};
+
+CaretPels LookAtTheCaret(EntryField& f)
+{
+    const LONG w = f.Width();
+    const auto on = f.Pixels();
+    f.RunFor(500);
+    const auto off = f.Pixels();
+    CaretPels out;
+    const std::size_t rows = on.size() / static_cast<std::size_t>(w);
+    for (std::size_t y = 0; y < rows; ++y)
+        for (LONG x = 0; x < w; ++x) {
+            const std::size_t i = y * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+            if (on[i] != off[i])
+                out.caret.insert(x);
+            if (y >= 2 && y + 2 < rows && x >= 2 && x + 2 < w && (off[i] & 0xFFFFFF) != 0xFFFFFF)
+                out.ink.insert(x);
+        }
+    return out;
+}
+
+struct FirstCharacter {
+    const char* name;
+    std::string text;
+};
+
+class CaretAtTheStart : public EntryField, public ::testing::WithParamInterface<FirstCharacter> { };
+
+// The caret before the first character stands in the white between the
+// frame and the character's ink, never on it.
+TEST_P(CaretAtTheStart, StandsClearOfTheFirstCharactersInk)
+{
+    SetText(GetParam().text);
+    Key(VK_HOME);
+    const CaretPels p = LookAtTheCaret(*this);
+    ASSERT_FALSE(p.ink.empty());
+    ASSERT_EQ(p.caret.size(), 1u) << "a thin bar in insert mode";
+    const LONG caret = *p.caret.begin();
+    const LONG ink = *p.ink.begin();
+    EXPECT_GE(caret, 2) << "the caret is on the frame";
+    EXPECT_LT(caret, ink) << "the caret covers the first character's ink";
+    EXPECT_GE(ink - 2, 1) << "no white between the frame and the first character";
+    EXPECT_LE(ink - 2, 4) << "the text stands too far in";
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, CaretAtTheStart,
+    ::testing::Values(FirstCharacter { "Percent", "%H:%M" }, FirstCharacter { "CapitalM", "Mab" },
+        FirstCharacter { "SmallL", "lab" }, FirstCharacter { "SmallJ", "jab" }, FirstCharacter { "CapitalW", "Wab" },
+        FirstCharacter { "EAcute", kEacute + "b" }),
+    zorvik_test::CaseName);
+
+TEST_F(EntryField, TheCaretShowsTheMode)
+{
+    SetText("M" + kEuro + "i");
+    Key(VK_RIGHT);
+    const CaretPels insert = LookAtTheCaret(*this);
+    EXPECT_EQ(insert.caret.size(), 1u) << "a thin bar in insert mode";
+
+    // Overtype: a block as wide as the character under the caret.
+    Key(VK_INSERT);
+    const LONG euroLeft = BoundaryAfter("M");
+    const LONG euroRight = BoundaryAfter("M" + kEuro);
+    const CaretPels block = LookAtTheCaret(*this);
+    ASSERT_FALSE(block.caret.empty());
+    EXPECT_EQ(*block.caret.begin(), euroLeft);
+    EXPECT_EQ(*block.caret.rbegin(), euroRight - 1);
+    EXPECT_EQ(block.caret.size(), static_cast<std::size_t>(euroRight - euroLeft));
+
+    // At the end of the text there is no character: the block has a width
+    // of its own.
+    Key(VK_END);
+    const CaretPels end = LookAtTheCaret(*this);
+    ASSERT_FALSE(end.caret.empty());
+    EXPECT_EQ(*end.caret.begin(), BoundaryAfter("M" + kEuro + "i"));
+    EXPECT_GT(end.caret.size(), 1u);
+
+    // The mode is the system's: the next field overtypes too, until Insert.
+    EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_INSERTMODE), FALSE);
+    Key(VK_INSERT);
+    EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_INSERTMODE), TRUE);
+    EXPECT_EQ(LookAtTheCaret(*this).caret.size(), 1u);
 }
 
 TEST_F(EntryField, CaretBlinksOnlyWhileFocusedAndLeavesOtherTimersAlone)

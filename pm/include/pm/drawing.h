@@ -70,6 +70,9 @@ public:
     int descent() const;
     int height() const;
     int measure(std::string_view text) const;
+    // How far the ink of the text's first character may reach left of its
+    // pen position, in pels (0 for none, as for most characters).
+    int overhangLeft(std::string_view text) const;
     // The text's baseline starts at (x, baseline) in cr's coordinates, drawn
     // in cr's current source.
     void draw(cairo_t* cr, double x, double baseline, std::string_view text) const;

@@ -97,10 +97,11 @@ public:
     void setFontRendering(const FontRendering& r) { fontRendering_ = r; }
 
     void movePointer(DevicePoint screenPoint);
-    // Press and release at a screen point, into the topmost surface under it.
-    void pressButton(int button, DevicePoint screenPoint);
-    void releaseButton(int button, DevicePoint screenPoint);
-    void click(int button, DevicePoint screenPoint);
+    // Press and release at a screen point, into the topmost surface under it,
+    // with the keys (KC_SHIFT, KC_CTRL, KC_ALT) held meanwhile.
+    void pressButton(int button, DevicePoint screenPoint, USHORT modifiers = 0);
+    void releaseButton(int button, DevicePoint screenPoint, USHORT modifiers = 0);
+    void click(int button, DevicePoint screenPoint, USHORT modifiers = 0);
     void key(USHORT virtualKey, std::string text = {}, USHORT modifiers = 0);
     // A key held down: its press, the presses that the keyboard's auto-repeat
     // adds while it stays down (marked as repeats), and its release.
@@ -140,7 +141,7 @@ public:
 private:
     void inject(Event e);
     void keyEvent(USHORT virtualKey, std::string text, USHORT modifiers, bool up, bool repeat);
-    void pointerEvent(EventKind kind, int button, DevicePoint p);
+    void pointerEvent(EventKind kind, int button, DevicePoint p, USHORT modifiers = 0);
     std::optional<SurfaceId> surfaceAt(DevicePoint p) const;
 
     DeviceSize screen_;

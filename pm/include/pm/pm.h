@@ -103,6 +103,8 @@ inline constexpr ULONG WM_CLOSE = 0x0029;
 inline constexpr ULONG WM_QUIT = 0x002A;
 inline constexpr ULONG WM_CONTROL = 0x0030;
 inline constexpr ULONG WM_INITDLG = 0x003B;
+// Mouse messages: mp1 = x (low 16) | y (high 16) in the window's pels;
+// mp2 = hit test (low 16) | the KC_SHIFT, KC_CTRL and KC_ALT held (high 16).
 inline constexpr ULONG WM_MOUSEFIRST = 0x0070;
 inline constexpr ULONG WM_MOUSEMOVE = 0x0070;
 inline constexpr ULONG WM_BUTTON1DOWN = 0x0071;
@@ -293,11 +295,20 @@ inline constexpr ULONG SWP_NOREDRAW = 0x0020;
 inline constexpr ULONG SWP_ACTIVATE = 0x0080;
 
 // system values
+// A second press of the same button within SV_DBLCLKTIME ms, and within
+// SV_CXDBLCLK by SV_CYDBLCLK pels centred on the first, comes as
+// WM_BUTTONnDBLCLK instead of WM_BUTTONnDOWN.
+inline constexpr LONG SV_DBLCLKTIME = 1;
+inline constexpr LONG SV_CXDBLCLK = 2;
+inline constexpr LONG SV_CYDBLCLK = 3;
 inline constexpr LONG SV_CXSCREEN = 20;
 inline constexpr LONG SV_CYSCREEN = 21;
 inline constexpr LONG SV_CXBORDER = 22;
 inline constexpr LONG SV_CYBORDER = 23;
 inline constexpr LONG SV_CYTITLEBAR = 30;
+// TRUE while typing inserts, FALSE while it overtypes: one mode for every
+// entry field, which the Insert key toggles (WinSetSysValue).
+inline constexpr LONG SV_INSERTMODE = 28;
 
 // ------------------------------------------------------------------ colours
 inline constexpr LONG CLR_DEFAULT = -3;
@@ -449,6 +460,8 @@ BOOL WinIsWindowVisible(HWND hwnd);
 BOOL WinMapWindowPoints(HWND from, HWND to, POINTL* points, LONG count);
 BOOL WinCalcFrameRect(HWND frame, RECTL* rect, BOOL frameToClient);
 LONG WinQuerySysValue(HWND desktop, LONG index);
+// Only SV_INSERTMODE can be set; FALSE for any other value.
+BOOL WinSetSysValue(HWND desktop, LONG index, LONG value);
 BOOL WinSetActiveWindow(HWND desktop, HWND hwnd);
 HWND WinQueryActiveWindow(HWND desktop);
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL includeChildren);
