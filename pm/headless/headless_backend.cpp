@@ -122,6 +122,7 @@ void HeadlessBackend::present(SurfaceId id, const PixelView& view, DeviceRect da
         std::copy(row + x0, row + std::max(x0, x1), &s.pixels[static_cast<size_t>(y) * w + x0]);
     }
     ++s.presents;
+    s.presentedPels += static_cast<long>(std::max(0, x1 - x0)) * std::max(0, y1 - y0);
 }
 
 bool HeadlessBackend::grabInput(SurfaceId id)

@@ -36,6 +36,13 @@ struct PresentationSpace {
     RECTL clip {}; // window coordinates
     LONG backMix = BM_LEAVEALONE;
     LONG color = CLR_DEFAULT;
+    // A space of WinGetPS whose only drawing was of a line's changed glyphs
+    // knows the pels it changed: its release presents just those (none when
+    // it drew nothing). Any other drawing, or a paint (which may be putting
+    // back what the screen lost), presents the whole clip.
+    bool mayNarrow = false;
+    bool drewElsewhere = false;
+    std::vector<cairo_rectangle_int_t> changed; // device pels of the top-level image
 };
 
 std::map<HPS, std::unique_ptr<PresentationSpace>>& spaces()
@@ -154,7 +161,14 @@ BOOL releasePs(HPS hps)
     if (Window* top = s.find(ps->top)) {
         const RECTL area { ps->origin.x + ps->clip.xLeft, ps->origin.y + ps->clip.yBottom,
             ps->origin.x + ps->clip.xRight, ps->origin.y + ps->clip.yTop };
-        PresentTopLevel(*top, area);
+        if (ps->mayNarrow && !ps->drewElsewhere) {
+            // (nothing drawn: nothing to present)
+            for (const cairo_rectangle_int_t& r : ps->changed)
+                PresentTopLevel(*top,
+                    intersect(area, RECTL { r.x, top->cy - (r.y + r.height), r.x + r.width, top->cy - r.y }));
+        } else {
+            PresentTopLevel(*top, area);
+        }
     }
     return TRUE;
 }
@@ -210,6 +224,21 @@ void copyPixels(cairo_surface_t* image, const cairo_rectangle_int_t& r, std::vec
         std::memcpy(out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width),
             data + static_cast<std::ptrdiff_t>(r.y + y) * stride + static_cast<std::ptrdiff_t>(r.x) * 4,
             static_cast<std::size_t>(r.width) * 4);
+}
+
+// The copy of area brought up to date where the image changed in boxes
+// (each inside area).
+void updatePixels(cairo_surface_t* image, const cairo_rectangle_int_t& area,
+    const std::vector<cairo_rectangle_int_t>& boxes, std::vector<std::uint32_t>& pels)
+{
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (const cairo_rectangle_int_t& b : boxes)
+        for (int y = b.y; y < b.y + b.height; ++y)
+            std::memcpy(pels.data() + static_cast<std::size_t>(y - area.y) * static_cast<std::size_t>(area.width)
+                    + static_cast<std::size_t>(b.x - area.x),
+                data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(b.x) * 4,
+                static_cast<std::size_t>(b.width) * 4);
 }
 
 bool holdsPixels(cairo_surface_t* image, const cairo_rectangle_int_t& r, const std::vector<std::uint32_t>& pels)
@@ -308,6 +337,7 @@ std::optional<PsPlacement> FindPresentationSpace(HPS hps)
     auto* ps = findPs(hps);
     if (!ps)
         return std::nullopt;
+    ps->drewElsewhere = true; // whoever asks for the context may draw anywhere in the clip
     return PsPlacement { ps->cr.get(), ps->hwnd, ps->origin, ps->topHeight };
 }
 
@@ -354,7 +384,10 @@ HPS WinGetPS(HWND hwnd)
     Window* w = Session::get().find(hwnd);
     if (!w)
         return NULLHANDLE;
-    return pm::createPs(*w, pm::visibleArea(*w));
+    const HPS hps = pm::createPs(*w, pm::visibleArea(*w));
+    if (auto* ps = pm::findPs(hps))
+        ps->mayNarrow = true;
+    return hps;
 }
 
 BOOL WinReleasePS(HPS hps)
@@ -369,6 +402,7 @@ BOOL GpiErase(HPS hps)
     auto* ps = pm::findPs(hps);
     if (!ps)
         return FALSE;
+    ps->drewElsewhere = true;
     pm::fillRect(*ps, ps->clip, pm::ColorOf(CLR_BACKGROUND, CLR_WHITE));
     return TRUE;
 }
@@ -397,6 +431,7 @@ BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color)
     auto* ps = pm::findPs(hps);
     if (!ps || !rect)
         return FALSE;
+    ps->drewElsewhere = true;
     pm::fillRect(*ps, *rect, pm::ColorOf(color, CLR_WHITE));
     return TRUE;
 }
@@ -512,16 +547,34 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, L
         font->draw(cr, penX, baseline, chars);
         cairo_restore(cr);
     };
-    if (changed)
-        for (const pm::DeviceBox& box : *changed)
+    std::vector<cairo_rectangle_int_t> boxes; // the changed glyphs' whole pels, inside the line's area
+    if (changed) {
+        for (const pm::DeviceBox& box : *changed) {
             drawLine(&box);
-    else
+            const int x0 = std::max(now.area.x, static_cast<int>(std::floor(box.x0)));
+            const int y0 = std::max(now.area.y, static_cast<int>(std::floor(box.y0)));
+            const int x1 = std::min(now.area.x + now.area.width, static_cast<int>(std::ceil(box.x1)));
+            const int y1 = std::min(now.area.y + now.area.height, static_cast<int>(std::ceil(box.y1)));
+            if (x1 > x0 && y1 > y0)
+                boxes.push_back({ x0, y0, x1 - x0, y1 - y0 });
+        }
+        ps->changed.insert(ps->changed.end(), boxes.begin(), boxes.end());
+    } else {
+        ps->drewElsewhere = true;
         drawLine(nullptr);
+    }
     if (now.area.width > 0 && now.area.height > 0) {
         cairo_surface_flush(now.image);
-        if (last)
-            now.pels = std::move(last->pels); // its room, for the new copy
-        pm::copyPixels(now.image, now.area, now.pels);
+        if (changed) {
+            // The image held the last copy before this drawing, which
+            // changed only the boxes: those are all the copy needs.
+            now.pels = std::move(last->pels);
+            pm::updatePixels(now.image, now.area, boxes, now.pels);
+        } else {
+            if (last)
+                now.pels = std::move(last->pels); // its room, for the new copy
+            pm::copyPixels(now.image, now.area, now.pels);
+        }
         last = std::move(now);
     } else {
         last.reset();

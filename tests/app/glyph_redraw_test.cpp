@@ -65,6 +65,58 @@ TEST_P(GlyphRedraw, EveryTickLeavesWhatAFreshPaintShows)
     EXPECT_EQ(compared, c.ticks);
 }
 
+constexpr DATETIME At(int hours, int minutes, int seconds);
+
+// A tick hands the screen only the pels of the glyphs it drew again; a paint
+// (after pels were lost, say) hands it the whole window.
+TEST(GlyphRedraw, ATickPresentsOnlyTheChangedGlyphsAndAPaintTheWholeWindow)
+{
+    HeadlessApp app;
+    app.setWallClock(At(12, 58, 50));
+    long window = 0;
+    long tick = 0;
+    long minuteTick = 0;
+    long paint = 0;
+    int presentsBefore = 0;
+    const auto presented = [&](HeadlessBackend& d) { return d.surface(*app.frameSurface())->presentedPels; };
+    long before = 0;
+    std::vector<Step> steps { Wait(10),
+        [&](HeadlessBackend& d) {
+            const auto& s = *d.surface(*app.frameSurface());
+            window = static_cast<long>(s.spec.rect.width) * s.spec.rect.height;
+            before = presented(d);
+            d.advance(1000); // 12:58:51: one digit
+        },
+        [&](HeadlessBackend& d) {
+            tick = presented(d) - before;
+            before = presented(d);
+            d.advance(8000); // 12:58:59
+        },
+        [&](HeadlessBackend& d) {
+            before = presented(d);
+            d.advance(1000); // 12:59:00: three digits
+        },
+        [&](HeadlessBackend& d) {
+            minuteTick = presented(d) - before;
+            before = presented(d);
+            presentsBefore = d.surface(*app.frameSurface())->presents;
+            WinInvalidateRect(AppContext.hwndClient, nullptr, FALSE);
+            d.poke();
+        },
+        [&](HeadlessBackend& d) {
+            paint = presented(d) - before;
+            EXPECT_GT(d.surface(*app.frameSurface())->presents, presentsBefore);
+            d.poke();
+        } };
+    ASSERT_EQ(app.run(steps), 0);
+    ASSERT_GT(window, 0);
+    EXPECT_GT(tick, 0);
+    EXPECT_LT(tick * 10, window) << "a one-digit tick presented " << tick << " of " << window << " pels";
+    EXPECT_GT(minuteTick, 0);
+    EXPECT_LT(minuteTick * 10, window);
+    EXPECT_GE(paint, window) << "a paint presented only " << paint << " of " << window << " pels";
+}
+
 constexpr DATETIME At(int hours, int minutes, int seconds)
 {
     // 1993-06-01 was a Tuesday.

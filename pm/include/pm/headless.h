@@ -28,6 +28,7 @@ struct SurfaceState {
     bool visible = false;
     std::vector<std::uint32_t> pixels; // ARGB, rows top-down, spec.rect size
     int presents = 0;
+    long presentedPels = 0; // the damage's area, summed over the presents
 };
 
 class HeadlessBackend final : public Backend {
