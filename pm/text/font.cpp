@@ -472,6 +472,11 @@ void Font::draw(cairo_t* cr, double x, double baseline, std::string_view text) {
 
 void Font::draw(cairo_t* cr, double x, double baseline, std::u32string_view chars)
 {
+    draw(cr, x, baseline, chars, -HUGE_VAL, HUGE_VAL);
+}
+
+void Font::draw(cairo_t* cr, double x, double baseline, std::u32string_view chars, double left, double right)
+{
     auto& run = run_; // kept between drawings: no allocation per tick
     run.clear();
     int runFace = -1;
@@ -487,11 +492,14 @@ void Font::draw(cairo_t* cr, double x, double baseline, std::u32string_view char
     double pen = x;
     for (char32_t ch : chars) {
         const Glyph& g = glyphFor(ch);
-        if (g.face != runFace) {
-            flush();
-            runFace = g.face;
+        const bool reaches = !g.ink.empty() && pen + g.ink.right > left && pen + g.ink.left < right;
+        if (reaches) {
+            if (g.face != runFace) {
+                flush();
+                runFace = g.face;
+            }
+            run.push_back(cairo_glyph_t { g.index, pen, baseline });
         }
-        run.push_back(cairo_glyph_t { g.index, pen, baseline });
         pen += g.advance;
     }
     flush();

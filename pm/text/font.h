@@ -52,6 +52,9 @@ public:
     // coordinates, in the current source of cr.
     void draw(cairo_t* cr, double x, double baseline, std::string_view text);
     void draw(cairo_t* cr, double x, double baseline, std::u32string_view chars);
+    // The same, but only the glyphs whose ink reaches into [left, right)
+    // across: for a drawing clipped to that band, the others add no pel.
+    void draw(cairo_t* cr, double x, double baseline, std::u32string_view chars, double left, double right);
     // The pels where a character's glyph may put ink, from its pen position
     // on the baseline (y down); empty for a blank glyph.
     struct Ink {

@@ -544,7 +544,10 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, L
         if (ps->backMix == BM_OVERPAINT && width > 0)
             pm::fillRect(*ps, RECTL { x, y, x + width, y + height }, bg);
         cairo_set_source_rgb(cr, fg.r, fg.g, fg.b);
-        font->draw(cr, penX, baseline, chars);
+        if (box) // glyphs that reach no pel of the box would only cost their lookups
+            font->draw(cr, penX, baseline, chars, std::floor(box->x0), std::ceil(box->x1));
+        else
+            font->draw(cr, penX, baseline, chars);
         cairo_restore(cr);
     };
     std::vector<cairo_rectangle_int_t> boxes; // the changed glyphs' whole pels, inside the line's area
