@@ -22,16 +22,7 @@ namespace {
 
 using zorvik_test::PrintTo;
 
-struct Cell {
-    USHORT row;
-    USHORT column;
-    bool operator==(const Cell&) const = default;
-};
-
-Cell CellOf(ULONG packed) { return { static_cast<USHORT>(packed & 0xFFFF), static_cast<USHORT>(packed >> 16) }; }
 MPARAM Packed(Cell c) { return MPFROM2SHORT(c.row, c.column); }
-
-std::ostream& operator<<(std::ostream& os, const Cell& c) { return os << "(" << c.row << ", " << c.column << ")"; }
 
 // The centre of a cell of a 2 x 8 value set, on the screen.
 pm::DevicePoint CellCentre(HWND set, Cell c)
@@ -58,7 +49,6 @@ std::vector<Step> OpenColors(std::vector<Step> then = {})
     return steps;
 }
 
-Cell Selected(ULONG set) { return CellOf(LONGFROMMR(WinSendMsg(Control(set), VM_QUERYSELECTEDITEM, 0, 0))); }
 
 // ARGB of the palette's colours as the screen shows them.
 std::uint32_t Argb(LONG colour)

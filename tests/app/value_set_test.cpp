@@ -18,17 +18,6 @@ namespace {
 
 using zorvik_test::PrintTo;
 
-struct Cell {
-    USHORT row;
-    USHORT column;
-    bool operator==(const Cell&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Cell& c) { return os << "(" << c.row << ", " << c.column << ")"; }
-
-Cell CellOf(ULONG packed) { return { static_cast<USHORT>(packed & 0xFFFF), static_cast<USHORT>(packed >> 16) }; }
-Cell Selected(ULONG set) { return CellOf(LONGFROMMR(WinSendMsg(Control(set), VM_QUERYSELECTEDITEM, 0, 0))); }
-
 // The colour of each cell of the palette, 2 x 8, row 1 first.
 constexpr LONG kPalette[2][8] = {
     { CLR_BLUE, CLR_RED, CLR_PINK, CLR_GREEN, CLR_CYAN, CLR_YELLOW, CLR_PALEGRAY, CLR_WHITE },

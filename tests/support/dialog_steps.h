@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,16 @@ Step Key(USHORT vk, USHORT modifiers = 0);
 Step Do(std::function<void(HeadlessBackend&)> f);
 
 std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b);
+
+// A cell of a value set, as VM_QUERYSELECTEDITEM packs it (row low, column
+// high), and the selected cell of a set of the active dialog.
+struct Cell {
+    USHORT row;
+    USHORT column;
+    bool operator==(const Cell&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& os, const Cell& c) { return os << "(" << c.row << ", " << c.column << ")"; }
+inline Cell CellOf(ULONG packed) { return { static_cast<USHORT>(packed & 0xFFFF), static_cast<USHORT>(packed >> 16) }; }
+inline Cell Selected(ULONG set) { return CellOf(LONGFROMMR(WinSendMsg(Control(set), VM_QUERYSELECTEDITEM, 0, 0))); }
 
 } // namespace zorvik_test
