@@ -212,8 +212,6 @@ Step FittingStep(int width, int height, double w, double h)
 // under a magnified pel, the middle one of a reduced pel's square.
 Image Resampled(const Image& image, Step s)
 {
-    if (s.times == 1 && s.divided == 1)
-        return image;
     Image out;
     out.width = image.width * s.times / s.divided;
     out.height = image.height * s.times / s.divided;
@@ -233,7 +231,12 @@ void PsCanvas::picture(ULONG type, ULONG id, double x, double y, double w, doubl
     const Image* image = id ? ProgramImage(type, id) : nullptr;
     if (!cr_ || !image)
         return;
-    const Image shown = Resampled(*image, FittingStep(image->width, image->height, w, h));
+    // At its own size it is drawn from the decoded picture itself.
+    const Step step = FittingStep(image->width, image->height, w, h);
+    std::optional<Image> resampled;
+    if (step.times != 1 || step.divided != 1)
+        resampled = Resampled(*image, step);
+    const Image& shown = resampled ? *resampled : *image;
     cairo_surface_t* s = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(shown.argb.data())), CAIRO_FORMAT_ARGB32,
         shown.width, shown.height, shown.width * 4);

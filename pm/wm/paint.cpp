@@ -162,7 +162,6 @@ BOOL releasePs(HPS hps)
         const RECTL area { ps->origin.x + ps->clip.xLeft, ps->origin.y + ps->clip.yBottom,
             ps->origin.x + ps->clip.xRight, ps->origin.y + ps->clip.yTop };
         if (ps->mayNarrow && !ps->drewElsewhere) {
-            // (nothing drawn: nothing to present)
             for (const cairo_rectangle_int_t& r : ps->changed)
                 PresentTopLevel(*top,
                     intersect(area, RECTL { r.x, top->cy - (r.y + r.height), r.x + r.width, top->cy - r.y }));
@@ -211,23 +210,12 @@ std::optional<DrawnText>& lastText()
 
 bool operator==(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
-// The pels of r, row by row (into out, whose room is reused); and whether
-// the image still holds them. A copy
-// rather than a digest: the comparison is exact, and a copy and a compare of
-// a line of text cost less than hashing it twice.
-void copyPixels(cairo_surface_t* image, const cairo_rectangle_int_t& r, std::vector<std::uint32_t>& out)
-{
-    const unsigned char* data = cairo_image_surface_get_data(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    out.resize(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
-    for (int y = 0; y < r.height; ++y)
-        std::memcpy(out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width),
-            data + static_cast<std::ptrdiff_t>(r.y + y) * stride + static_cast<std::ptrdiff_t>(r.x) * 4,
-            static_cast<std::size_t>(r.width) * 4);
-}
-
-// The copy of area brought up to date where the image changed in boxes
-// (each inside area).
+// A line's pels are kept as a copy, row by row, rather than a digest: the
+// comparison is exact, and a copy and a compare of a line of text cost less
+// than hashing it twice.
+//
+// The copy of area (row by row, in `pels`) brought up to date where the
+// image changed in boxes, each inside area.
 void updatePixels(cairo_surface_t* image, const cairo_rectangle_int_t& area,
     const std::vector<cairo_rectangle_int_t>& boxes, std::vector<std::uint32_t>& pels)
 {
@@ -241,6 +229,14 @@ void updatePixels(cairo_surface_t* image, const cairo_rectangle_int_t& area,
                 static_cast<std::size_t>(b.width) * 4);
 }
 
+// The pels of r (into out, whose room is reused).
+void copyPixels(cairo_surface_t* image, const cairo_rectangle_int_t& r, std::vector<std::uint32_t>& out)
+{
+    out.resize(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
+    updatePixels(image, r, { r }, out);
+}
+
+// Whether the image still holds the copy's pels.
 bool holdsPixels(cairo_surface_t* image, const cairo_rectangle_int_t& r, const std::vector<std::uint32_t>& pels)
 {
     if (pels.size() != static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height))
@@ -526,7 +522,16 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, L
     // Each changed box gets the whole drawing's steps clipped to it, one box
     // at a time: a pel in two boxes gets its ground and its glyphs twice
     // over, which leaves it the same.
-    const auto drawLine = [&](const pm::DeviceBox* box) {
+    // A changed box in whole pels, so that the clip cuts no pel in part, and
+    // inside the pels the drawing can touch at all.
+    const auto wholePels = [&](const pm::DeviceBox& box) {
+        const int x0 = std::max(now.area.x, static_cast<int>(std::floor(box.x0)));
+        const int y0 = std::max(now.area.y, static_cast<int>(std::floor(box.y0)));
+        const int x1 = std::min(now.area.x + now.area.width, static_cast<int>(std::ceil(box.x1)));
+        const int y1 = std::min(now.area.y + now.area.height, static_cast<int>(std::ceil(box.y1)));
+        return cairo_rectangle_int_t { x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0) };
+    };
+    const auto drawLine = [&](const cairo_rectangle_int_t* box) {
         cairo_save(cr);
         // Output stays inside the rectangle: a text too long for it is cut at
         // both edges alike when centred.
@@ -534,9 +539,7 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, L
             rect->xRight - rect->xLeft, rect->yTop - rect->yBottom);
         cairo_clip(cr);
         if (box) {
-            // Whole pels, so that the clip cuts no pel in part.
-            cairo_rectangle(cr, std::floor(box->x0), std::floor(box->y0), std::ceil(box->x1) - std::floor(box->x0),
-                std::ceil(box->y1) - std::floor(box->y0));
+            cairo_rectangle(cr, box->x, box->y, box->width, box->height);
             cairo_clip(cr);
         }
         if (flags & DT_ERASERECT)
@@ -545,22 +548,18 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, L
             pm::fillRect(*ps, RECTL { x, y, x + width, y + height }, bg);
         cairo_set_source_rgb(cr, fg.r, fg.g, fg.b);
         if (box) // glyphs that reach no pel of the box would only cost their lookups
-            font->draw(cr, penX, baseline, chars, std::floor(box->x0), std::ceil(box->x1));
+            font->draw(cr, penX, baseline, chars, box->x, box->x + box->width);
         else
             font->draw(cr, penX, baseline, chars);
         cairo_restore(cr);
     };
-    std::vector<cairo_rectangle_int_t> boxes; // the changed glyphs' whole pels, inside the line's area
+    std::vector<cairo_rectangle_int_t> boxes; // the pels the changed glyphs' drawing touched
     if (changed) {
-        for (const pm::DeviceBox& box : *changed) {
-            drawLine(&box);
-            const int x0 = std::max(now.area.x, static_cast<int>(std::floor(box.x0)));
-            const int y0 = std::max(now.area.y, static_cast<int>(std::floor(box.y0)));
-            const int x1 = std::min(now.area.x + now.area.width, static_cast<int>(std::ceil(box.x1)));
-            const int y1 = std::min(now.area.y + now.area.height, static_cast<int>(std::ceil(box.y1)));
-            if (x1 > x0 && y1 > y0)
-                boxes.push_back({ x0, y0, x1 - x0, y1 - y0 });
-        }
+        for (const pm::DeviceBox& box : *changed)
+            if (const cairo_rectangle_int_t b = wholePels(box); b.width > 0 && b.height > 0) {
+                drawLine(&b);
+                boxes.push_back(b);
+            }
         ps->changed.insert(ps->changed.end(), boxes.begin(), boxes.end());
     } else {
         ps->drewElsewhere = true;
