@@ -119,10 +119,11 @@ private:
     unsigned long ungrabSerial_ = 0; // nor is our own release
     Time lastTime_ = CurrentTime;
     bool quitReported_ = false;
-    // Whether a read may find something: poll said so, or a long write may
-    // have had Xlib take in events while it waited for the server. Reading
-    // only then spares an empty read at every wake-up.
+    // Whether a read may find something: poll said so, or requests went out
+    // after the last read (NextRequest has moved past readUpTo_). Reading only
+    // then spares an empty read at a wake-up that sent nothing.
     bool socketMayHold_ = true;
+    unsigned long readUpTo_ = 0;
     bool signalsMayHold_ = true;
     std::map<unsigned, Time> keysDown_; // keycode -> time of its last press
 };
@@ -199,7 +200,7 @@ SurfaceId X11Backend::createSurface(const SurfaceSpec& spec)
     }
     const InputMethod* im = spec.takesText ? inputMethod() : nullptr;
     surfaces_.emplace(id, std::make_unique<Surface>(*connection_, format_, colormap_, im, spec, owner, process));
-    socketMayHold_ = true; // the icon's properties are long writes
+    socketMayHold_ = true; // the icon's mask goes out through XCB, past Xlib's count
     return id;
 }
 
@@ -259,11 +260,8 @@ void X11Backend::requestActivation(const Surface& s)
 
 void X11Backend::present(SurfaceId id, const PixelView& pixels, DeviceRect damage)
 {
-    // A write this long may have waited for the server, and Xlib reads what
-    // comes in meanwhile.
-    constexpr std::size_t kLongWrite = 64 * 1024;
-    if (Surface* s = find(id); s && s->present(pixels, damage) >= kLongWrite)
-        socketMayHold_ = true;
+    if (Surface* s = find(id))
+        s->present(pixels, damage);
 }
 
 bool X11Backend::grabInput(SurfaceId id)
@@ -400,19 +398,29 @@ void X11Backend::pump()
         Display* d = display();
         // What was sent goes out first: an answer may depend on it.
         FlushWithoutReading(d);
-        if (socketMayHold_) {
-            socketMayHold_ = false;
-            XEventsQueued(d, QueuedAfterReading);
-        }
-        // Replies to our own requests bring in the events before them, so
-        // the queue can fill without a read of ours.
-        while (alive() && XEventsQueued(d, QueuedAlready) > 0) {
-            XEvent ev {};
-            XNextEvent(d, &ev);
-            if (inputMethod_ && XFilterEvent(&ev, None))
-                continue;
-            translate(ev);
+        // XCB polls the socket before every write and takes in whatever has
+        // come: once anything went out since our last read, events may wait
+        // in its queue, where poll() on the socket cannot see them. One read
+        // (which takes XCB's queue into Xlib's) then comes before any sleep,
+        // and another when handling those events sent requests of its own.
+        for (;;) {
+            if (socketMayHold_ || NextRequest(d) != readUpTo_) {
+                socketMayHold_ = false;
+                XEventsQueued(d, QueuedAfterReading);
+                readUpTo_ = NextRequest(d);
+            }
+            while (alive() && XEventsQueued(d, QueuedAlready) > 0) {
+                XEvent ev {};
+                XNextEvent(d, &ev);
+                if (inputMethod_ && XFilterEvent(&ev, None))
+                    continue;
+                translate(ev);
+            }
+            if (!alive())
+                break;
             FlushWithoutReading(d);
+            if (NextRequest(d) == readUpTo_)
+                break;
         }
         queue_.flushExposes(now());
     }
@@ -485,6 +493,10 @@ void X11Backend::translate(XEvent& ev)
                 grab_.reset();
             report(EventKind::CloseRequest, id);
         }
+        break;
+    case MapNotify:
+        if (Surface* s = find(idOf(ev.xmap.window)))
+            s->mapped();
         break;
     case UnmapNotify:
         // An unmapped window cannot hold a grab.

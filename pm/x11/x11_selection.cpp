@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "utf8.h"
+#include "x11_flush.h"
 #include "x11_keys.h"
 
 namespace pm::x11 {
@@ -155,6 +156,13 @@ std::optional<XEvent> Selections::waitForNotify(Atom selection, long deadlineMs)
         const long remaining = deadlineMs - nowMs();
         if (remaining <= 0)
             return std::nullopt;
+        // The checks above write what handling a request queued, and XCB
+        // takes in what has come whenever it writes: poll() would not see
+        // what waits in its queue, so that is read first.
+        FlushWithoutReading(d);
+        const int queued = XEventsQueued(d, QueuedAlready);
+        if (XEventsQueued(d, QueuedAfterReading) != queued)
+            continue;
         pollfd fd { ConnectionNumber(d), POLLIN, 0 };
         poll(&fd, 1, static_cast<int>(remaining));
     }

@@ -10,6 +10,7 @@
 #include "x11_identity.h"
 #include "utf8.h"
 #include "x11_keys.h"
+#include "x11_signals.h"
 
 namespace pm::x11 {
 namespace {
@@ -19,6 +20,12 @@ constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
 
 // The Motif hints' "decorations" field is the one that counts: none of them.
 constexpr long kMotifDecorationsFlag = 2;
+
+// How long after a map or a move of ours a window manager's placement may
+// still count as its answer to it, rather than as a move of its own (the
+// user's, a tool's): the answer itself, or the map, ends the wait sooner.
+constexpr Millis kAnswerWait = 1000;
+constexpr Millis kAnswerAfterMap = 50;
 
 } // namespace
 
@@ -51,6 +58,11 @@ Surface::Surface(Connection& c, const PixelFormat& format, Colormap colormap, co
             static_cast<unsigned>(rect_.height), 0, format.depth, InputOutput, format.visual, mask, &a));
     gc_ = OwnedGc(c, XCreateGC(d, window(), 0, nullptr));
     XSetGraphicsExposures(d, gc_.get(), False);
+    given_ = { rect_.width, rect_.height };
+    // White, the ground a window's paint erases to.
+    background_ = format.visualClass == TrueColor || format.visualClass == DirectColor
+        ? format.redMask | format.greenMask | format.blueMask
+        : WhitePixel(d, c.screen());
 
     if (managed() && im) {
         input_ = InputContext::create(*im, window());
@@ -144,7 +156,12 @@ void Surface::setRect(DeviceRect r)
 {
     if (!connection_.alive() || gone())
         return;
-    rect_ = ClampedRect(r);
+    const DeviceRect asked = ClampedRect(r);
+    if (asked != rect_) {
+        awaitingAnswerUntil_ = MonotonicMillis() + kAnswerWait;
+        awaitingMap_ = false;
+    }
+    rect_ = asked;
     // The hints first: a window manager holds a fixed-size window to the
     // size they give.
     if (managed())
@@ -160,12 +177,36 @@ std::optional<DevicePoint> Surface::configured(const XConfigureEvent& e)
     // last move is overtaken by it (its own news follows).
     if (!managed() || gone() || e.serial < configureSerial_)
         return std::nullopt;
+    given_ = { e.width, e.height };
     // A real event for a window inside a window manager's frame gives the
     // place in the frame; the window manager's synthetic one (ICCCM 4.1.5)
     // gives the place on the root.
-    if (!e.send_event && !parentIsRoot_)
+    const bool placeKnown = e.send_event || parentIsRoot_;
+    const bool sizeAsAsked = e.width == rect_.width && e.height == rect_.height;
+    const bool placeAsAsked = !placeKnown || (e.x == rect_.x && e.y == rect_.y);
+    if (MonotonicMillis() < awaitingAnswerUntil_) {
+        // The first news after a move of ours is the answer to it; after a
+        // map, the first that tells the place on the root.
+        if (sizeAsAsked && placeAsAsked) {
+            if (!awaitingMap_ || placeKnown)
+                awaitingAnswerUntil_ = 0;
+            return std::nullopt;
+        }
+        // The window manager's answer to a map or a move of ours is not what
+        // was asked. Some hold a new floating window to a minimum size
+        // whatever its size hints say (i3), or move one that stands partly
+        // off the screen (fluxbox), yet follow the window's own request once
+        // they manage it: asked once more, the window gets its size and
+        // place. One that still says no (a tiling layout) has its way: the
+        // core follows its place, and the room past our pixels shows the
+        // window's ground.
+        awaitingAnswerUntil_ = 0;
+        configureSerial_ = NextRequest(connection_.display());
+        XMoveResizeWindow(connection_.display(), window(), rect_.x, rect_.y, static_cast<unsigned>(rect_.width),
+            static_cast<unsigned>(rect_.height));
         return std::nullopt;
-    if (e.x == rect_.x && e.y == rect_.y)
+    }
+    if (placeAsAsked)
         return std::nullopt;
     rect_.x = e.x;
     rect_.y = e.y;
@@ -192,8 +233,11 @@ void Surface::show(bool visible)
     Display* d = connection_.display();
     if (visible) {
         // An unmapped window keeps nothing that was put on it.
-        if (!shown_)
+        if (!shown_) {
             presenter_.lostAll();
+            awaitingAnswerUntil_ = MonotonicMillis() + kAnswerWait;
+            awaitingMap_ = true;
+        }
         if (managed()) {
             // A window manager reads the hints when the window is mapped.
             setSizeHints();
@@ -207,6 +251,40 @@ void Surface::show(bool visible)
         XUnmapWindow(d, window());
     }
     shown_ = visible;
+}
+
+void Surface::mapped()
+{
+    // The window manager has shown the window. Some tell its place only now
+    // (fluxbox), in the same breath; some never tell an unchanged one
+    // (openbox): a move that comes later is its own doing (or a tool's).
+    if (awaitingMap_)
+        awaitingAnswerUntil_ = std::min(awaitingAnswerUntil_, MonotonicMillis() + kAnswerAfterMap);
+}
+
+void Surface::exposed(const DeviceRect& r)
+{
+    presenter_.lost(r);
+    fillBeyondPixels(r);
+}
+
+void Surface::fillBeyondPixels(const DeviceRect& r)
+{
+    if (!connection_.alive() || gone() || (given_.width <= rect_.width && given_.height <= rect_.height))
+        return;
+    Display* d = connection_.display();
+    XSetForeground(d, gc_.get(), background_);
+    const auto fill = [&](DeviceRect area) {
+        const int left = std::max(area.x, r.x);
+        const int top = std::max(area.y, r.y);
+        const int right = std::min(area.x + area.width, r.x + r.width);
+        const int bottom = std::min(area.y + area.height, r.y + r.height);
+        if (right > left && bottom > top)
+            XFillRectangle(d, window(), gc_.get(), left, top, static_cast<unsigned>(right - left),
+                static_cast<unsigned>(bottom - top));
+    };
+    fill({ rect_.width, 0, std::max(0, given_.width - rect_.width), given_.height });
+    fill({ 0, rect_.height, std::min(rect_.width, given_.width), std::max(0, given_.height - rect_.height) });
 }
 
 std::size_t Surface::present(const PixelView& pixels, DeviceRect damage)

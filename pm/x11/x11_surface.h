@@ -104,6 +104,8 @@ public:
     // window manager (or the server, without one) gave it, when that is news
     // to the core; nullopt otherwise.
     std::optional<DevicePoint> configured(const XConfigureEvent& e);
+    // A MapNotify: the window manager has shown the window.
+    void mapped();
     // A ReparentNotify: whether the window is a child of the root again.
     void reparented(bool toRoot) { parentIsRoot_ = toRoot; }
     void setTitle(std::string_view title);
@@ -111,12 +113,14 @@ public:
     // Returns the bytes of pixels sent.
     std::size_t present(const PixelView& pixels, DeviceRect damage);
     // The server lost the window's pixels there (an Expose).
-    void exposed(const DeviceRect& r) { presenter_.lost(r); }
+    void exposed(const DeviceRect& r);
     void shmCompleted(ShmSeg segment) { presenter_.completed(segment); }
 
 private:
     void describeToWindowManager(::Window owner, const ProcessHints& process);
     void setSizeHints();
+    // Grounds the part of `r` that lies past the pixels the core draws.
+    void fillBeyondPixels(const DeviceRect& r);
 
     Connection& connection_;
     SurfaceRole role_;
@@ -125,6 +129,13 @@ private:
     bool parentIsRoot_ = true;
     // The request that last moved the window: news older than it is stale.
     unsigned long configureSerial_ = 0;
+    // The size the server last gave the window, which a window manager may
+    // have made larger than rect_; and until when a window manager's
+    // placement is its answer to our last map or move (0: none awaited).
+    DeviceSize given_;
+    Millis awaitingAnswerUntil_ = 0;
+    bool awaitingMap_ = false; // the wait is for a map, not for a move
+    unsigned long background_ = 0; // the window's ground as a pixel
     OwnedWindow window_;
     OwnedGc gc_;
     std::unique_ptr<InputContext> input_; // before the window goes

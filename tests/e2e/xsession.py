@@ -29,6 +29,10 @@ WHITE = (255, 255, 255)
 REQUIRED_TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "wmctrl",
                   "import", "display", "convert", "fc-match")
 
+# The window managers a session can run: a stacking one (openbox, fluxbox)
+# or a tiling one (i3, with no bar: the clock floats).
+WINDOW_MANAGERS = ("openbox", "fluxbox", "i3")
+
 
 class TestFailure(Exception):
     pass
@@ -148,10 +152,17 @@ def position_bytes(x, y):
 
 
 class XSession:
-    """with XSession(window_manager=True) as s: s.start_clock(binary) ..."""
+    """with XSession(window_manager=True) as s: s.start_clock(binary) ...
 
-    def __init__(self, window_manager=False):
-        self.window_manager = window_manager
+    window_manager: False for none, True for openbox, or a name from
+    WINDOW_MANAGERS; screen: the Xvfb screen's (width, height)."""
+
+    def __init__(self, window_manager=False, screen=(SCREEN_W, SCREEN_H), wm_config=""):
+        self.window_manager = "openbox" if window_manager is True else window_manager
+        check(not self.window_manager or self.window_manager in WINDOW_MANAGERS,
+              "unknown window manager %r" % (self.window_manager,))
+        self.width, self.height = screen
+        self.wm_config = wm_config   # lines added to i3's configuration
         self.children = []          # every Popen we started, ended by PID
         self.tmp = tempfile.mkdtemp(prefix="zorvik-e2e-")
         self.profile = os.path.join(self.tmp, "system.ini")
@@ -162,9 +173,13 @@ class XSession:
     def __enter__(self):
         try:
             require_tools()
-            self._start_server()
             if self.window_manager:
+                require_tools((self.window_manager,))
+            self._start_server()
+            if self.window_manager == "openbox":
                 self._start_openbox()
+            elif self.window_manager:
+                self._start_window_manager()
             self._paint_desktop()
         except BaseException:
             self.close()
@@ -210,7 +225,7 @@ class XSession:
         read_end, write_end = os.pipe()
         try:
             self.xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                    "%dx%dx24" % (SCREEN_W, SCREEN_H), "-nolisten", "tcp",
+                                    "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp",
                                     "-noreset"],   # keep the desktop when the last client goes
                                    pass_fds=(write_end,), stdout=subprocess.DEVNULL, log="xvfb.log")
             os.close(write_end)
@@ -237,12 +252,42 @@ class XSession:
         wait_for(lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]),
                  5, "openbox to manage the screen")
 
+    def _start_window_manager(self):
+        if self.window_manager == "i3":
+            config = os.path.join(self.tmp, "i3.config")
+            with open(config, "w") as f:
+                # No bar, no key bindings: only the window management.
+                f.write("# i3 config file (v4)\nfont pango:DejaVu Sans 8\n" + self.wm_config)
+            argv = ["i3", "-c", config]
+        else:
+            # Its own folder under the session's HOME: the style's wallpaper
+            # left alone (the session paints the desktop); the toolbar at the
+            # bottom stays, a panel that fluxbox announces as such.
+            rc = os.path.join(self.tmp, ".fluxbox")
+            os.makedirs(rc, exist_ok=True)
+            overlay = os.path.join(rc, "overlay")
+            with open(overlay, "w") as f:
+                f.write("background: none\n")
+            init = os.path.join(rc, "init")
+            with open(init, "w") as f:
+                f.write("session.styleOverlay: %s\nsession.screen0.rootCommand:\n" % overlay)
+            argv = ["fluxbox", "-rc", init]
+        self.spawn(argv, env=self.env(), stdout=subprocess.DEVNULL, log="wm.log")
+        wait_for(lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                                 check_status=False),
+                 10, "%s to manage the screen" % self.window_manager)
+
     def _paint_desktop(self):
         # A desktop colour that is neither the clock's white nor its black
         # text, so the window's edges show in a screenshot.
-        self.run(["display", "-window", "root", "-size", "8x8", "xc:#%02x%02x%02x" % DESKTOP],
-                 check_status=False)
-        check(self.screenshot().pixel(SCREEN_W - 1, 0) == DESKTOP, "could not paint the desktop")
+        # A window manager may paint the root itself as it starts (i3 does):
+        # paint again until the colour stays.
+        def painted():
+            self.run(["display", "-window", "root", "-size", "8x8", "xc:#%02x%02x%02x" % DESKTOP],
+                     check_status=False)
+            time.sleep(0.1)
+            return self.screenshot().pixel(self.width - 1, 0) == DESKTOP
+        wait_for(painted, 5, "the desktop to take its colour", interval=0.2)
 
     def _log(self, name):
         try:
@@ -268,7 +313,8 @@ class XSession:
 
     def find_windows(self, name="Zorvik"):
         out = self.run(["xdotool", "search", "--name", "^%s$" % re.escape(name)], check_status=False)
-        return [w for w in out.split() if w.isdigit()]
+        # i3 lists a window once for each of its containers that holds it.
+        return list(dict.fromkeys(w for w in out.split() if w.isdigit()))
 
     def window_info(self, wid, frame=False):
         out = self.run(["xwininfo", "-id", str(wid)] + (["-frame"] if frame else []), check_status=False)
@@ -282,6 +328,15 @@ class XSession:
         if None in (x, y, w, h):
             return None
         return Window(wid, x, y, w, h, "IsViewable" in out)
+
+    def work_area(self):
+        """The first desktop's _NET_WORKAREA as (x, y, width, height); the
+        whole screen when none is announced."""
+        values = re.findall(r"\d+", self.run(["xprop", "-root", "_NET_WORKAREA"], check_status=False)
+                            .partition("=")[2])
+        if len(values) >= 4:
+            return tuple(int(v) for v in values[:4])
+        return (0, 0, self.width, self.height)
 
     def property(self, wid, name):
         return self.run(["xprop", "-id", str(wid), name], check_status=False).strip()
@@ -326,7 +381,7 @@ class XSession:
         """The part of a screenshot that the window covers on the screen."""
         shot = shot or self.screenshot()
         x0, y0 = max(0, win.x), max(0, win.y)
-        x1, y1 = min(SCREEN_W, win.x + win.width), min(SCREEN_H, win.y + win.height)
+        x1, y1 = min(self.width, win.x + win.width), min(self.height, win.y + win.height)
         check(x1 > x0 and y1 > y0, "%r is not on the screen" % win)
         return shot.crop(x0, y0, x1 - x0, y1 - y0)
 

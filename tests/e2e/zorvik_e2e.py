@@ -60,12 +60,15 @@ def assert_drawn_at(s, win):
     region = s.clock_region(win, shot)
     check(bytes(DESKTOP) not in set(pixels(region)), "desktop shows through %r" % win)
     right, top = win.x + win.width, win.y - 1
-    visible_rows = range(max(0, win.y), min(SCREEN_H, win.y + win.height))
-    visible_cols = range(max(0, win.x), min(SCREEN_W, win.x + win.width))
-    if right < SCREEN_W:
+    # A panel (fluxbox's toolbar) may stand beside the clock: only the work
+    # area's pels show the desktop.
+    area = s.work_area()
+    visible_rows = range(max(area[1], win.y), min(area[1] + area[3], win.y + win.height))
+    visible_cols = range(max(area[0], win.x), min(area[0] + area[2], win.x + win.width))
+    if right < area[0] + area[2]:
         check(all(shot.pixel(right, y) == DESKTOP for y in visible_rows),
               "not desktop just right of %r" % win)
-    if top >= 0:
+    if area[1] <= top < area[1] + area[3]:
         check(all(shot.pixel(x, top) == DESKTOP for x in visible_cols),
               "not desktop just above %r" % win)
     return shot, region
@@ -123,6 +126,48 @@ def window_appearance(binary):
                 if any(max(region.pixel(x, y)) < 128 for x in range(region.width))]
         check(rows and rows[-1] - rows[0] + 1 <= win.height - HEIGHT_MARGIN,
               "text ink is taller than the window allows: rows %s" % rows)
+
+
+def first_start_whole(binary, window_manager):
+    """First start, empty profile: the clock stands wholly on the screen at
+    the lower-left corner of the work area (above fluxbox's toolbar), exactly
+    as large as its text asks, under a tiling window manager (i3 floats it
+    with a minimum size of its own) as under a stacking one."""
+    with XSession(window_manager=window_manager) as s:
+        s.start_clock(binary)
+        win = s.wait_clock_window()
+        # The window manager's first answer may come a moment after the map.
+        time.sleep(0.5)
+        win = s.window_info(win.wid)
+        check(14 <= win.height <= 30, "%s: implausible height for a 13 px font: %r" % (window_manager, win))
+        area = s.work_area()
+        check(win.x == area[0] and win.y + win.height == area[1] + area[3],
+              "%s: not wholly at the lower-left corner of the work area %s: %r" % (window_manager, area, win))
+        outer = s.window_info(win.wid, frame=True)
+        check((outer.width, outer.height) == (win.width, win.height),
+              "%s: the window manager's frame %r is larger than the clock %r" % (window_manager, outer, win))
+        assert_drawn_at(s, win)
+        check(s.stop_clock("TERM") == 0, "non-zero exit")
+
+
+def tiled_by_i3(binary):
+    """i3 told to tile the clock gives it the whole screen: the clock draws
+    its text at its own size, and the rest of the window shows the window's
+    white ground, never what was on the screen before."""
+    with XSession(window_manager="i3", wm_config='for_window [class="Zorvik"] floating disable\n') as s:
+        s.start_clock(binary)
+        win = wait_for(lambda: (lambda w: w if w and w.width > 600 else None)(clock_window(s)), 5,
+                       "i3 to tile the clock")
+        time.sleep(0.5)
+        shot = s.screenshot()
+        region = s.clock_region(s.window_info(win.wid), shot)
+        colours = set(pixels(region))
+        check(bytes(DESKTOP) not in colours, "the desktop shows through the tiled clock")
+        # Below the text line and right of it: white ground only.
+        below = region.crop(0, 40, region.width, region.height - 40)
+        check(set(pixels(below)) == {bytes(WHITE)},
+              "the room past the clock's pixels is not white: %s" % sorted(set(pixels(below)))[:5])
+        check(s.stop_clock("TERM") == 0, "non-zero exit")
 
 
 def seconds_tick(binary):
@@ -376,11 +421,11 @@ def no_display(binary):
                 check(f.read() == original, "%s: the profile was changed" % name)
 
 
-def drag_with_button_two(binary):
-    """Under openbox: press mouse button 2 (X's button 3) on the clock, move,
-    release; the window stands at the new place and POSITION holds it while
-    the clock still runs."""
-    with XSession(window_manager=True) as s:
+def drag_with_button_two(binary, window_manager="openbox"):
+    """Under a window manager: press mouse button 2 (X's button 3) on the
+    clock, move, release; the window stands at the new place and POSITION
+    holds it while the clock still runs."""
+    with XSession(window_manager=window_manager) as s:
         s.write_profile(encode_profile({"Zorvik": {"POSITION": position_bytes(100, 100)}}))
         s.start_clock(binary)
         win = s.wait_clock_window()
@@ -682,11 +727,17 @@ CASES = {
     "new_format_refits_and_stays": new_format_refits_and_stays,
     "format_overtype_and_double_click": format_overtype_and_double_click,
     "drag_with_button_two": drag_with_button_two,
+    "drag_with_button_two_i3": lambda b: drag_with_button_two(b, "i3"),
+    "first_start_whole_i3": lambda b: first_start_whole(b, "i3"),
+    "tiled_by_i3": tiled_by_i3,
+    "first_start_whole_fluxbox": lambda b: first_start_whole(b, "fluxbox"),
     "colours_dialog_dragged_by_its_title": colours_dialog_dragged_by_its_title,
     "window_appearance": window_appearance,
     "seconds_tick": seconds_tick,
     "position_openbox": lambda b: stored_position(b, window_manager=True),
     "position_bare": lambda b: stored_position(b, window_manager=False),
+    "position_fluxbox": lambda b: stored_position(b, window_manager="fluxbox"),
+    "position_i3": lambda b: stored_position(b, window_manager="i3"),
     "close_by_window_manager": close_by_window_manager,
     "close_by_signal": close_by_signal,
     "signal_during_start": signal_during_start,
