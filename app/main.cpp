@@ -15,7 +15,8 @@ namespace {
 const char usageText[] =
     "Usage: zorvik [--help | --version]\n"
     "A one-line desktop clock for X11: the date and time in a format you choose,\n"
-    "in a small borderless window. Mouse button 1 opens its menu, button 2 drags it.\n"
+    "in a small borderless window. The left mouse button opens its menu; drag the\n"
+    "clock with the right mouse button.\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"

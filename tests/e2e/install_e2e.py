@@ -2,11 +2,15 @@
 """End-to-end tests of what gets installed, the command line and the package.
 
 Usage: install_e2e.py CASE [--build DIR] [--binary PATH] [--source DIR] --version V
-(ctest runs one CASE per test; CMake passes the project's version.)
+                      [--release-date YYYY-MM-DD]
+(ctest runs one CASE per test; CMake passes the project's version and date.)
 """
 
 import argparse
+import datetime
+import gzip
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -25,11 +29,14 @@ EXPECTED_FILES = sorted(
     ["bin/zorvik",
      "share/applications/zorvik.desktop",
      "share/metainfo/zorvik.metainfo.xml",
-     "share/man/man1/zorvik.1",
+     "share/man/man1/zorvik.1.gz",
      "share/icons/hicolor/scalable/apps/zorvik.svg",
      "share/doc/zorvik/README.md",
      "share/doc/zorvik/LICENSE"]
     + ["share/icons/hicolor/%dx%d/apps/zorvik.png" % (n, n) for n in ICON_SIZES])
+# The package has Debian's copyright file, with the licence, in place of LICENSE.
+PACKAGED_FILES = sorted(set(EXPECTED_FILES) - {"share/doc/zorvik/LICENSE"}
+                        | {"share/doc/zorvik/copyright", "share/doc/zorvik/changelog.gz"})
 MAN_SECTIONS = ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "USAGE", "ENVIRONMENT", "SIGNALS",
                 "EXIT STATUS", "FILES", "NOTES")
 OPAQUE_BLACK, OPAQUE_WHITE, OPAQUE_RED = (0, 0, 0, 255), (255, 255, 255, 255), (255, 0, 0, 255)
@@ -49,6 +56,18 @@ def text(blob):
 
 def require_success(r, what):
     check(r.returncode == 0, "%s failed (%d): %s %s" % (what, r.returncode, text(r.stdout), text(r.stderr)))
+
+
+def read_gzip(path):
+    """-> the text of a gzip file made as Debian wants: the most compression
+    and no name or time in its header, so the same text gives the same bytes."""
+    with open(path, "rb") as f:
+        blob = f.read()
+    check(blob[:3] == b"\x1f\x8b\x08", "%s is not gzip data" % path)
+    flags, mtime, extra = blob[3], struct.unpack("<I", blob[4:8])[0], blob[8]
+    check(not flags & 0x08 and mtime == 0, "%s keeps a name (flags %#x) or a time (%d)" % (path, flags, mtime))
+    check(extra == 2, "%s is not compressed with -9 (XFL %d)" % (path, extra))
+    return gzip.decompress(blob).decode()
 
 
 # ------------------------------------------------------------------ PNG
@@ -207,12 +226,13 @@ def metainfo(args):
 
 def man_page(args):
     with installed(args.build) as usr:
-        path = os.path.join(usr, "share/man/man1/zorvik.1")
+        path = os.path.join(usr, "share/man/man1/zorvik.1.gz")
+        source = read_gzip(path)
         r = run(["man", "--warnings", "-l", path], env=dict(os.environ, MANWIDTH="80", MANPAGER="cat",
                                                             PAGER="cat", LC_ALL="C.UTF-8"))
         check(r.returncode == 0 and not r.stderr.strip(), "man -l warns: %s" % text(r.stderr))
         page = text(r.stdout)
-        r = run(["groff", "-man", "-ww", "-z", path])
+        r = run(["groff", "-man", "-ww", "-z"], input=source.encode())
         check(r.returncode == 0 and not r.stderr.strip(), "groff warns: %s" % text(r.stderr))
         headings = [line.strip() for line in page.splitlines() if line and not line[0].isspace()]
         missing = [s for s in MAN_SECTIONS if s not in headings]
@@ -221,6 +241,7 @@ def man_page(args):
                      "USER_INI", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "DISPLAY", "SIGTERM", "SIGINT", "SIGHUP", "--help",
                      "--version", "[Zorvik]", "zorvik " + args.version):
             check(word in page, "the page does not mention %s" % word)
+        check_button_names(source, "the manual page")
         for width in (60, 120):  # no line the formatter could not fit
             r = run(["man", "--warnings", "-l", path], env=dict(os.environ, MANWIDTH=str(width), LC_ALL="C.UTF-8"))
             check(not r.stderr.strip(), "man at %d columns warns: %s" % (width, text(r.stderr)))
@@ -248,6 +269,15 @@ def icons(args):
             check_clock_face(rows, 64, "the SVG at 64x64", crisp=False)
 
 
+def check_button_names(words, what):
+    """The clock is dragged with the right mouse button; X's "button 2" is
+    the middle one, so no text of ours numbers the buttons."""
+    flat = " ".join(words.split())
+    check("right mouse button" in flat, "%s does not say the right mouse button drags the clock" % what)
+    check(not re.search(r"button [123]\b", flat, re.I), "%s numbers a mouse button: %r"
+          % (what, re.findall(r".{0,30}button [123]\b.{0,10}", flat, re.I)))
+
+
 # ------------------------------------------------------------------ command line
 def without_display(**extra):
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
@@ -266,6 +296,7 @@ def command_line(args):
         check(out.startswith("Usage: zorvik"), "--help: %r" % out)
         for word in ("--help", "--version", "zorvik(1)"):
             check(word in out, "--help does not mention %s" % word)
+        check_button_names(out, "--help")
 
         r = run([args.binary, "--version"], timeout=5, env=env)
         check(r.returncode == 0, "--version exits %d" % r.returncode)
@@ -321,13 +352,90 @@ def deb_depends(field):
     return names
 
 
+MAINTAINER = "Zorvik Packager <packager@example.org>"
+# Maintainers cpack refuses, with the option to set: none, a made-up host,
+# an address without a name.
+BAD_MAINTAINERS = ("", "Zorvik developers <zorvik@localhost>", "packager@example.org")
+
+
+def parse_deb822(blob):
+    """-> the paragraphs of a Debian control-style file, each a dict whose
+    values keep their continuation lines (one space in, "." for empty)."""
+    paragraphs = []
+    for chunk in re.split(r"\n\s*\n", blob.strip("\n")):
+        fields, key = {}, None
+        for line in chunk.split("\n"):
+            if line[:1] in (" ", "\t"):
+                check(key, "a continuation line without a field: %r" % line)
+                fields[key] += "\n" + line
+            else:
+                key, colon, value = line.partition(":")
+                check(colon and key not in fields, "not a field line, or a field twice: %r" % line)
+                fields[key] = value.strip()
+        paragraphs.append(fields)
+    return paragraphs
+
+
+def check_copyright(path, source):
+    """Debian's machine-readable copyright file, saying what LICENSE says."""
+    with open(path) as f:
+        paragraphs = parse_deb822(f.read())
+    header, files = paragraphs[0], paragraphs[1:]
+    check(header.get("Format") == "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
+          "copyright: Format is %r" % header.get("Format"))
+    check(len(files) == 1 and files[0].get("Files") == "*", "copyright: paragraphs %s" % files)
+    with open(os.path.join(source, "LICENSE")) as f:
+        licence = f.read()
+    holder = re.search(r"^Copyright \(c\) (.+)$", licence, re.M)
+    check(holder and files[0].get("Copyright") == holder.group(1),
+          "copyright: Copyright %r, LICENSE says %r" % (files[0].get("Copyright"), holder and holder.group(1)))
+    name, _, body = files[0].get("License", "").partition("\n")
+    check(name == "Expat", "copyright: License %r (Debian's name for this MIT licence is Expat)" % name)
+    lines = [line[1:] for line in body.split("\n")]
+    check(all(line.startswith(" ") for line in body.split("\n")), "copyright: a licence line not one space in")
+    text_of_licence = "\n".join("" if line == "." else line for line in lines)
+    permission = licence[licence.index("Permission"):].strip()
+    check(text_of_licence == permission, "copyright: the licence text differs from LICENSE:\n%s" % text_of_licence)
+
+
+def check_changelog(path, version, release_date):
+    """A Debian changelog: this version, the maintainer's signature, the
+    release date."""
+    with tempfile.NamedTemporaryFile("w", suffix=".changelog") as plain:
+        plain.write(read_gzip(path))
+        plain.flush()
+        r = run(["dpkg-parsechangelog", "-l", plain.name])
+    require_success(r, "dpkg-parsechangelog")
+    fields = parse_deb822(text(r.stdout))[0]
+    check(fields.get("Version") == version, "changelog: Version %r" % fields.get("Version"))
+    check(fields.get("Maintainer") == MAINTAINER, "changelog: signed by %r" % fields.get("Maintainer"))
+    day = datetime.datetime.fromtimestamp(int(fields.get("Timestamp", "0")), datetime.timezone.utc).date()
+    check(day.isoformat() == release_date, "changelog: dated %s (%r), released %s"
+          % (day, fields.get("Date"), release_date))
+
+
+def lintian(deb):
+    """-> lintian's tags for the package; errors and warnings fail."""
+    r = run(["lintian", "--no-cfg", "--display-info", "--fail-on", "error,warning", deb], timeout=300)
+    tags = [line for line in text(r.stdout).splitlines() if re.match(r"^[EWIPXON]: ", line)]
+    check(r.returncode != 1, "lintian could not check the package: %s" % text(r.stderr))
+    check(r.returncode == 0 and not [t for t in tags if t[0] in "EW"],
+          "lintian (%d):\n  %s" % (r.returncode, "\n  ".join(tags) or text(r.stdout)))
+    return tags
+
+
 def package(args):
-    """A Release build without tests, packaged with cpack -G DEB."""
+    """A Release build without tests, packaged with cpack -G DEB, that
+    lintian passes; a package without a real maintainer is refused."""
     with tempfile.TemporaryDirectory(prefix="zorvik-package-") as tmp:
         build = os.path.join(tmp, "build")
-        r = run(["cmake", "-S", args.source, "-B", build, "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF",
-                 "-DZORVIK_WERROR=ON"], timeout=120)
-        require_success(r, "configuring the Release build")
+
+        def configure(maintainer):
+            r = run(["cmake", "-S", args.source, "-B", build, "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF",
+                     "-DZORVIK_WERROR=ON", "-DZORVIK_MAINTAINER=" + maintainer], timeout=120)
+            require_success(r, "configuring the Release build")
+
+        configure("")  # the build itself needs no maintainer
         with open(os.path.join(build, "CMakeCache.txt")) as f:
             check("GTest_DIR" not in f.read(), "a build without tests still looked for GoogleTest")
         r = run(["cmake", "--build", build, "-j4"], timeout=900)
@@ -342,6 +450,16 @@ def package(args):
                     built.add(f)
         check(built == {"zorvik", "genres", "genicon"}, "the build without tests made %s" % sorted(built))
 
+        for maintainer in BAD_MAINTAINERS:
+            configure(maintainer)
+            r = run(["cpack", "-G", "DEB"], timeout=300, cwd=build)
+            out = text(r.stdout) + text(r.stderr)
+            check(r.returncode != 0 and "-DZORVIK_MAINTAINER=" in out,
+                  "cpack with the maintainer %r: status %d, %s" % (maintainer, r.returncode, out))
+            made = [f for f in os.listdir(build) if f.endswith(".deb")]
+            check(not made, "cpack with the maintainer %r made %s" % (maintainer, made))
+
+        configure(MAINTAINER)
         r = run(["cpack", "-G", "DEB"], timeout=300, cwd=build)
         require_success(r, "cpack -G DEB")
         debs = [f for f in os.listdir(build) if f.endswith(".deb")]
@@ -357,7 +475,8 @@ def package(args):
         check(field("Version") == args.version, "Version: %s" % field("Version"))
         check(field("Architecture") == arch, "Architecture: %s" % field("Architecture"))
         check(field("Section") in ("x11", "utils"), "Section: %s" % field("Section"))
-        check("<" in field("Maintainer") and field("Description"), "no Maintainer or Description")
+        check(field("Maintainer") == MAINTAINER, "Maintainer: %s" % field("Maintainer"))
+        check(field("Description"), "no Description")
         depends = deb_depends(field("Depends"))
         for name in ("libc6", "libcairo2", "libx11-6", "fonts-dejavu-core"):
             check(name in depends, "Depends lacks %s: %s" % (name, field("Depends")))
@@ -369,8 +488,8 @@ def package(args):
         files = sorted(line.split()[-1][len("./usr/"):] for line in listing if not line.startswith("d"))
         check(all(line.split()[-1].startswith("./usr/") for line in listing if line.split()[-1] != "./"),
               "the package installs outside /usr")
-        check(files == EXPECTED_FILES, "packaged files differ:\n  extra %s\n  missing %s"
-              % (sorted(set(files) - set(EXPECTED_FILES)), sorted(set(EXPECTED_FILES) - set(files))))
+        check(files == PACKAGED_FILES, "packaged files differ:\n  extra %s\n  missing %s"
+              % (sorted(set(files) - set(PACKAGED_FILES)), sorted(set(PACKAGED_FILES) - set(files))))
         control = text(run(["sh", "-c", "dpkg-deb --ctrl-tarfile \"$1\" | tar -t", "-", deb]).stdout).split()
         scripts = [c for c in control if os.path.basename(c) in ("preinst", "postinst", "prerm", "postrm")]
         check(not scripts, "maintainer scripts: %s" % scripts)
@@ -384,6 +503,12 @@ def package(args):
         r = run([binary, "--version"], env=without_display())
         check(r.returncode == 0 and text(r.stdout).startswith("zorvik %s\n" % args.version),
               "the packaged binary says %r" % text(r.stdout))
+        docs = os.path.join(unpacked, "usr/share/doc/zorvik")
+        check_copyright(os.path.join(docs, "copyright"), args.source)
+        check_changelog(os.path.join(docs, "changelog.gz"), args.version, args.release_date)
+        read_gzip(os.path.join(unpacked, "usr/share/man/man1/zorvik.1.gz"))
+        tags = lintian(deb)
+        print("lintian: %s" % ("; ".join(tags) or "no tags"))
 
 
 CASES = {
@@ -405,6 +530,7 @@ def main():
     parser.add_argument("--binary", help="the clock binary")
     parser.add_argument("--source", help="the source folder, for a build of its own")
     parser.add_argument("--version", required=True, help="the project's version")
+    parser.add_argument("--release-date", help="the day this version was released, YYYY-MM-DD")
     args = parser.parse_args()
     return run_case(lambda: CASES[args.case](args))
 
