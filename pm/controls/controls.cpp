@@ -63,7 +63,7 @@ void DrawLabel(const PsCanvas& c, const ControlFont& font, const std::string& ra
         const auto starts = CharacterStarts(std::string_view(l.text).substr(l.mnemonic));
         const std::size_t len = starts.size() > 1 ? starts[1] : 0;
         const double uw = font.measure(std::string_view(l.text).substr(l.mnemonic, len));
-        cairo_rectangle(cr, ux, top + font.ascent() + 1, uw, 1);
+        cairo_rectangle(cr, ux, top + font.ascent() + c.line(), uw, c.line());
         cairo_fill(cr);
     }
     cairo_restore(cr);
@@ -104,15 +104,18 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             DrawLabel(c, font, text, 0, 0, cw, ch, style & (DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM), CLR_BLACK);
             break;
         case SS_GROUPBOX: {
-            // A frame whose top edge runs through the middle of its title.
+            // A frame whose top edge runs through the middle of its title,
+            // which stands a few lines in from the corner, with a gap of two
+            // lines either side of it.
+            const double l1 = c.line();
             const double mid = std::floor(font.height() / 2.0);
             c.frame(0, mid, cw, ch - mid, CLR_DARKGRAY);
-            c.frame(1, mid + 1, cw - 2, ch - mid - 2, CLR_WHITE);
+            c.frame(l1, mid + l1, cw - 2 * l1, ch - mid - 2 * l1, CLR_WHITE);
             const Label l = LabelOf(text);
             if (!l.text.empty()) {
-                const double tw = font.measure(l.text) + 4;
-                c.fill(6, 0, tw, font.height(), kDialogGround);
-                DrawLabel(c, font, text, 8, 0, tw, font.height(), DT_LEFT, CLR_BLACK);
+                const double tw = font.measure(l.text) + 4 * l1;
+                c.fill(6 * l1, 0, tw, font.height(), kDialogGround);
+                DrawLabel(c, font, text, 8 * l1, 0, tw, font.height(), DT_LEFT, CLR_BLACK);
             }
             break;
         }
@@ -223,46 +226,51 @@ void PaintButton(HWND hwnd, const ButtonState& state)
         const std::string text = TextOf(hwnd);
         const double cw = size.cx, ch = size.cy;
         const bool focused = HasFocus(hwnd);
+        const double l = c.line();
         c.fill(0, 0, cw, ch, kDialogGround);
         if (Kind(hwnd) == BS_AUTOCHECKBOX || Kind(hwnd) == BS_CHECKBOX) {
-            const double box = std::min<double>(ch - 2, std::round(font.height() * 0.8));
+            // A line of ground left of the box and five between the box and
+            // its label; the focus mark takes the fourth of those, so that
+            // a line of ground keeps it off the text and three off the box.
+            const double box = std::min<double>(ch - 2 * l, std::round(font.height() * 0.8));
             const double by = std::floor((ch - box) / 2);
-            c.fill(1, by, box, box, CLR_WHITE);
-            c.frame(1, by, box, box, CLR_BLACK);
+            c.fill(l, by, box, box, CLR_WHITE);
+            c.frame(l, by, box, box, CLR_BLACK);
             if (state.checked) {
                 cairo_t* cr = c.cr();
                 c.setColor(CLR_BLACK);
                 cairo_set_line_width(cr, std::max(1.5, box / 7));
-                cairo_move_to(cr, 1 + box * 0.2, by + box * 0.5);
-                cairo_line_to(cr, 1 + box * 0.42, by + box * 0.75);
-                cairo_line_to(cr, 1 + box * 0.8, by + box * 0.25);
+                cairo_move_to(cr, l + box * 0.2, by + box * 0.5);
+                cairo_line_to(cr, l + box * 0.42, by + box * 0.75);
+                cairo_line_to(cr, l + box * 0.8, by + box * 0.25);
                 cairo_stroke(cr);
             }
-            const double tx = box + 6;
+            const double tx = l + box + 5 * l;
             DrawLabel(c, font, text, tx, 0, cw - tx, ch, DT_VCENTER, CLR_BLACK);
             if (focused) {
-                const double tw = font.measure(LabelOf(text).text) + 4;
-                c.dottedFrame(tx - 2, std::floor((ch - font.height()) / 2) - 1, std::min(tw, cw - tx + 2),
-                    font.height() + 2);
+                const double tw = font.measure(LabelOf(text).text) + 4 * l;
+                c.dottedFrame(tx - 2 * l, std::floor((ch - font.height()) / 2) - l, std::min(tw, cw - tx + 2 * l),
+                    font.height() + 2 * l);
             }
         } else {
+            // From the edge in: the black rim (two lines for the default
+            // button's heavier one), a line of bevel, a line of face, the
+            // focus mark.
             const bool isDefault = DefaultButton(WinQueryWindow(hwnd, QW_PARENT)) == hwnd;
-            const double o = isDefault ? 2 : 1; // the default button's heavier rim
+            const double o = isDefault ? 2 * l : l;
             c.frame(0, 0, cw, ch, CLR_BLACK);
             if (isDefault)
-                c.frame(1, 1, cw - 2, ch - 2, CLR_BLACK);
+                c.frame(l, l, cw - 2 * l, ch - 2 * l, CLR_BLACK);
             // raised when up, sunken while pressed
             const LONG light = state.pressed ? CLR_DARKGRAY : CLR_WHITE;
             const LONG dark = state.pressed ? CLR_WHITE : CLR_DARKGRAY;
-            c.fill(o, o, cw - 2 * o, 1, light);
-            c.fill(o, o, 1, ch - 2 * o, light);
-            c.fill(o, ch - o - 1, cw - 2 * o, 1, dark);
-            c.fill(cw - o - 1, o, 1, ch - 2 * o, dark);
-            const double shift = state.pressed ? 1 : 0;
-            DrawLabel(c, font, text, o + 1 + shift, o + 1 + shift, cw - 2 * o - 2, ch - 2 * o - 2,
+            c.bevel(o, o, cw - 2 * o, ch - 2 * o, light, dark);
+            const double shift = state.pressed ? l : 0;
+            const double inside = o + l;
+            DrawLabel(c, font, text, inside + shift, inside + shift, cw - 2 * inside, ch - 2 * inside,
                 DT_CENTER | DT_VCENTER, CLR_BLACK);
             if (focused)
-                c.dottedFrame(o + 2, o + 2, cw - 2 * o - 4, ch - 2 * o - 4);
+                c.dottedFrame(inside + l, inside + l, cw - 2 * (inside + l), ch - 2 * (inside + l));
         }
     }
     WinEndPaint(hps);

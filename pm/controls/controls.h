@@ -76,4 +76,8 @@ inline HWND NotifyTarget(HWND hwnd)
 
 inline bool HasFocus(HWND hwnd) { return WinQueryFocus(HWND_DESKTOP) == hwnd; }
 
+// The width of the display's lines in whole pels (PsCanvas::line()), for
+// what a control measures outside its paint.
+inline LONG BorderWidth() { return WinQuerySysValue(HWND_DESKTOP, SV_CXBORDER); }
+
 } // namespace pm

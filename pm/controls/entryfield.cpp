@@ -66,8 +66,10 @@ namespace {
 constexpr ULONG kCaretTimer = 0xFFF0; // on the field's own window
 constexpr ULONG kBlinkMs = 500;
 constexpr std::size_t kDefaultLimit = 32;
-constexpr LONG kMargin = 3; // ES_MARGIN: a sunken two-pel frame and a pel of white
-constexpr LONG kPad = 1;    // the insert caret's column, left of the first character
+// In lines of the display (BorderWidth()): ES_MARGIN's sunken frame of two
+// and a line of white, and the insert caret, a bar one line wide that has a
+// column of its own left of the first character.
+constexpr LONG kMarginLines = 3;
 constexpr std::size_t kPasteScan = 64 * 1024;
 
 // One character in the locale's encoding; empty when the locale cannot
@@ -330,13 +332,16 @@ public:
         }
         return l;
     }
-    LONG margin() const { return (StyleOf(hwnd_) & ES_MARGIN) ? kMargin : 0; }
+    LONG margin() const { return (StyleOf(hwnd_) & ES_MARGIN) ? kMarginLines * BorderWidth() : 0; }
     // Where the text starts: right of the caret's column, and further by what
     // the first character's ink reaches left of it (a "j"), so that the caret
     // before it never stands on its ink.
     LONG lead() const { return WindowFont(hwnd_).overhangLeft(text()); }
-    LONG textLeft() const { return margin() + kPad + lead(); }
-    LONG visibleWidth() const { return std::max<LONG>(1, ExtentOf(hwnd_).cx - 2 * (margin() + kPad) - lead()); }
+    LONG textLeft() const { return margin() + BorderWidth() + lead(); }
+    LONG visibleWidth() const
+    {
+        return std::max<LONG>(1, ExtentOf(hwnd_).cx - 2 * (margin() + BorderWidth()) - lead());
+    }
 
     // The start of the character under x (window coordinates); the last
     // character's past the end of the text.
@@ -350,7 +355,7 @@ public:
         return l.starts[k];
     }
 
-    // Where the caret stands, in pels from the text's left end: a bar one pel
+    // Where the caret stands, in pels from the text's left end: a bar one line
     // wide left of the boundary, and of the ink of the character after it,
     // when inserting; a block over the character after it when overtyping
     // (as wide as an "x" at the end of the text).
@@ -360,8 +365,10 @@ public:
     CaretBox caretBox(const Layout& l) const
     {
         const LONG at = l.xOf(st_.caret);
-        if (insertMode())
-            return { at - 1 - WindowFont(hwnd_).overhangLeft(std::string_view(text()).substr(st_.caret)), 1 };
+        if (insertMode()) {
+            const LONG bar = BorderWidth();
+            return { at - bar - WindowFont(hwnd_).overhangLeft(std::string_view(text()).substr(st_.caret)), bar };
+        }
         const LONG width = st_.caret < text().size() ? l.xOf(next(st_.caret)) - at : WindowFont(hwnd_).measure("x");
         return { at, std::max<LONG>(1, width) };
     }
@@ -465,14 +472,9 @@ void Field::paint(HPS hps) const
     const LONG m = margin();
     if (m > 0) {
         // sunken: shadow above and left, light below and right
-        c.fill(0, 0, cw, 1, CLR_DARKGRAY);
-        c.fill(0, 0, 1, ch, CLR_DARKGRAY);
-        c.fill(0, ch - 1, cw, 1, CLR_WHITE);
-        c.fill(cw - 1, 0, 1, ch, CLR_WHITE);
-        c.fill(1, 1, cw - 2, 1, CLR_BLACK);
-        c.fill(1, 1, 1, ch - 2, CLR_BLACK);
-        c.fill(1, ch - 2, cw - 2, 1, CLR_PALEGRAY);
-        c.fill(cw - 2, 1, 1, ch - 2, CLR_PALEGRAY);
+        const double l = c.line();
+        c.bevel(0, 0, cw, ch, CLR_DARKGRAY, CLR_WHITE);
+        c.bevel(l, l, cw - 2 * l, ch - 2 * l, CLR_BLACK, CLR_PALEGRAY);
     }
     const ControlFont font = WindowFont(hwnd_);
     const Layout l = layout();
@@ -611,8 +613,9 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             POINTL at { 0, 0 };
             WinMapWindowPoints(hwnd, WinQueryWindow(hwnd, QW_PARENT), &at, 1);
             const Extent size = ExtentOf(hwnd);
-            WinSetWindowPos(hwnd, NULLHANDLE, at.x - kMargin, at.y - kMargin, size.cx + 2 * kMargin,
-                size.cy + 2 * kMargin, SWP_MOVE | SWP_SIZE);
+            const LONG m = kMarginLines * BorderWidth();
+            WinSetWindowPos(
+                hwnd, NULLHANDLE, at.x - m, at.y - m, size.cx + 2 * m, size.cy + 2 * m, SWP_MOVE | SWP_SIZE);
         }
     }
     const HAB hab = WinQueryAnchorBlock(hwnd);

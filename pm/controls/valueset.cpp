@@ -112,13 +112,13 @@ void DottedOutline(const PsCanvas& c, Box b) { c.dottedFrame(b.x, b.y, b.w, b.h)
 
 Box Inset(Box b, double by) { return { b.x + by, b.y + by, b.w - 2 * by, b.h - 2 * by }; }
 
-
-// Each cell, from its edge inwards: one pel for the focus mark, one pel of
-// ground that keeps it apart from the selection mark, two for the selection
-// mark (black outside, white inside), then the item; with VS_ITEMBORDER the
-// item has a dark-gray rim of its own. The focus mark needs the gap: drawn
-// straight against the black rim it only thickens it, and two sets side by
-// side then look alike whichever has the focus.
+// Each cell, from its edge inwards, in lines of the display (PsCanvas::line()):
+// one for the focus mark, one of ground that keeps it apart from the
+// selection mark, two for the selection mark (black outside, white inside),
+// then the item; with VS_ITEMBORDER the item has a dark-gray rim of its own.
+// The focus mark needs the gap: drawn straight against the black rim it only
+// thickens it, and two sets side by side then look alike whichever has the
+// focus.
 constexpr double kFocusMark = 0;
 constexpr double kSelectionMark = 2;
 constexpr double kItem = 4;
@@ -133,22 +133,23 @@ void Paint(HWND hwnd, const Grid& g)
             const ULONG style = StyleOf(hwnd);
             Fill(c, { 0, 0, static_cast<double>(w.cx), static_cast<double>(w.cy) }, kGround);
             const bool focused = HasFocus(hwnd);
+            const double l = c.line();
             for (USHORT row = 1; row <= g.rows(); ++row)
                 for (USHORT column = 1; column <= g.columns(); ++column) {
                     const Cell cell { row, column };
                     const Box box = CellBox(w, g, cell);
-                    Box item = Inset(box, kItem);
+                    Box item = Inset(box, kItem * l);
                     if (style & VS_ITEMBORDER) {
                         Outline(c, item, CLR_DARKGRAY);
-                        item = Inset(item, 1);
+                        item = Inset(item, l);
                     }
                     if (style & VS_COLORINDEX)
                         Fill(c, item, static_cast<LONG>(g.item(cell)));
                     if (cell == g.selected()) {
-                        Outline(c, Inset(box, kSelectionMark), CLR_BLACK);
-                        Outline(c, Inset(box, kSelectionMark + 1), CLR_WHITE);
+                        Outline(c, Inset(box, kSelectionMark * l), CLR_BLACK);
+                        Outline(c, Inset(box, (kSelectionMark + 1) * l), CLR_WHITE);
                         if (focused)
-                            DottedOutline(c, Inset(box, kFocusMark));
+                            DottedOutline(c, Inset(box, kFocusMark * l));
                     }
                 }
         }

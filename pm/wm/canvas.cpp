@@ -69,6 +69,7 @@ PsCanvas::PsCanvas(HPS hps)
     cr_ = ps->cr;
     width_ = w->cx;
     height_ = w->cy;
+    line_ = LineWidth();
     cairo_save(cr_);
     cairo_translate(cr_, ps->origin.x, ps->topHeight - ps->origin.y - w->cy);
 }
@@ -95,36 +96,49 @@ void PsCanvas::fill(double x, double y, double w, double h, LONG colour) const
     cairo_fill(cr_);
 }
 
-void PsCanvas::frame(double x, double y, double w, double h, LONG colour) const
+void PsCanvas::frame(double x, double y, double w, double h, LONG colour) const { bevel(x, y, w, h, colour, colour); }
+
+void PsCanvas::bevel(double x, double y, double w, double h, LONG topLeft, LONG bottomRight) const
 {
     if (w <= 0 || h <= 0)
         return;
-    fill(x, y, w, 1, colour);
-    fill(x, y + h - 1, w, 1, colour);
-    fill(x, y, 1, h, colour);
-    fill(x + w - 1, y, 1, h, colour);
+    // A box narrower than two lines is all rim.
+    const double across = std::min<double>(line_, w), down = std::min<double>(line_, h);
+    fill(x, y, w, down, topLeft);
+    fill(x, y, across, h, topLeft);
+    fill(x, y + h - down, w, down, bottomRight);
+    fill(x + w - across, y, across, h, bottomRight);
 }
 
-// Every other pel of the rim, as a checkerboard lays them: a dash pattern
-// stroked along the rim would put each dot half on one pel and half on the
-// next, and the outline would show as a faint grey line instead of dots.
+// Every other square of the rim, as a checkerboard of line() squares lays
+// them: a dash pattern stroked along the rim would put each dot half on one
+// pel and half on the next, and the outline would show as a faint grey line
+// instead of dots. The squares are counted from the box's top-left corner;
+// the last one of a row or a column stands against the far edge, so that
+// the right and bottom edges are whole lines too.
 void PsCanvas::dottedFrame(double x, double y, double w, double h) const
 {
-    if (!cr_ || w <= 1 || h <= 1)
+    const long d = line_;
+    if (!cr_ || w <= d || h <= d)
         return;
     setColor(CLR_BLACK);
     const auto cx = static_cast<long>(w), cy = static_cast<long>(h);
-    auto dot = [&](long px, long py) {
-        if ((px + py) % 2 == 0)
-            cairo_rectangle(cr_, x + px, y + py, 1, 1);
+    // The last squares of a row and a column, where the far edges lie.
+    const long right = (cx - d) / d, bottom = (cy - d) / d;
+    auto dot = [&](long i, long j) {
+        if ((i + j) % 2 != 0)
+            return;
+        const long px = i == right ? cx - d : i * d;
+        const long py = j == bottom ? cy - d : j * d;
+        cairo_rectangle(cr_, x + px, y + py, d, d);
     };
-    for (long px = 0; px < cx; ++px) {
-        dot(px, 0);
-        dot(px, cy - 1);
+    for (long i = 0; i <= right; ++i) {
+        dot(i, 0);
+        dot(i, bottom);
     }
-    for (long py = 1; py < cy - 1; ++py) {
-        dot(0, py);
-        dot(cx - 1, py);
+    for (long j = 1; j < bottom; ++j) {
+        dot(0, j);
+        dot(right, j);
     }
     cairo_fill(cr_);
 }

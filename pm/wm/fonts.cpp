@@ -1,5 +1,6 @@
 // The fonts that windows draw with: PP_FONTNAMESIZE values such as "10.Helv"
-// looked up once for each face, size and desktop text setting.
+// looked up once for each face, size and desktop text setting; and the width
+// of lines, which scale with them.
 #include "fonts.h"
 
 #include <algorithm>
@@ -14,6 +15,11 @@
 
 namespace pm {
 namespace {
+
+// A point is 1/72 inch at any resolution; PM's fonts and lines are drawn for
+// 96 dpi.
+constexpr double kPointsPerInch = 72;
+constexpr double kDesignDpi = 96;
 
 std::string fontFamilyFor(std::string_view face)
 {
@@ -56,7 +62,7 @@ std::shared_ptr<Font> FontNamed(const std::string& nameSize)
         face = nameSize.substr(dot + 1);
     }
     const double dpi = Session::get().backend().dpi();
-    const double pixels = std::max(1.0, std::round(points * dpi / 72.0));
+    const double pixels = std::max(1.0, std::round(points * dpi / kPointsPerInch));
     const std::string family = fontFamilyFor(face);
     const FontRendering rendering = Session::get().backend().fontRendering();
     static std::map<std::tuple<std::string, double, FontRendering>, std::shared_ptr<Font>> cache;
@@ -64,6 +70,26 @@ std::shared_ptr<Font> FontNamed(const std::string& nameSize)
     if (!slot)
         slot = Font::open(family, pixels, rendering);
     return slot;
+}
+
+// Rounded down, because the controls' room is not the lines' to take: a
+// dialog's controls are sized in dialog units, which grow with the font, and
+// at 96 dpi a focused default push button has a single pel to spare between
+// its rim, bevel and focus mark and its label. Lines scaled further than the
+// font eat into that: at 144 dpi two-pel lines put the button's focus mark
+// on its label's ink.
+LONG LineWidth()
+{
+    const double scale = Session::get().backend().dpi() / kDesignDpi;
+    // A resolution that is no number, or lower than the design's, keeps one
+    // pel; no desktop is so fine that a line should be wider than a
+    // character. One worked out from a screen's millimetres may fall a hair
+    // short of a whole multiple (191.6 dpi): that counts as the multiple.
+    constexpr double kWidest = 32;
+    constexpr double kHair = 0.01;
+    if (!(scale >= 1))
+        return 1;
+    return static_cast<LONG>(std::min(kWidest, std::floor(scale + kHair)));
 }
 
 } // namespace pm

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fonts.h"
 #include "pm/builtin.h"
 #include "session.h"
 
@@ -56,7 +57,7 @@ struct TrackingOutline::Strips {
             for (int y = 0; y < rect.height; ++y)
                 for (int x = 0; x < rect.width; ++x)
                     strip.pixels[static_cast<std::size_t>(y) * rect.width + x]
-                        = ((x + y) / 3) % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+                        = ((x + y) / dash) % 2 ? 0xFFFFFFFFu : 0xFF000000u;
         }
         if (first)
             backend.showSurface(strip.id, true);
@@ -69,6 +70,9 @@ struct TrackingOutline::Strips {
     Backend& backend;
     LONG cx;
     LONG cy;
+    // Three lines of the display a dash, however thick the outline: the
+    // dashes scale with the display, as the desktop's other lines do.
+    int dash = 3 * LineWidth();
     std::array<Strip, 4> strips {};
 };
 

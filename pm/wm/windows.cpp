@@ -81,7 +81,9 @@ LONG FrameBorder(const Window& frame)
 {
     if (frame.className != WC_FRAME)
         return 0;
-    return (frame.frameFlags & (FCF_BORDER | FCF_DLGBORDER)) || (frame.style & (FS_BORDER | FS_DLGBORDER)) ? 1 : 0;
+    const bool bordered
+        = (frame.frameFlags & (FCF_BORDER | FCF_DLGBORDER)) || (frame.style & (FS_BORDER | FS_DLGBORDER));
+    return bordered ? LineWidth() : 0;
 }
 
 namespace {
@@ -301,8 +303,8 @@ void dragByTitleBar(HWND hwnd)
     track.rclTrack = RECTL { w->x, w->y, SaturatedLong(std::int64_t { w->x } + w->cx),
         SaturatedLong(std::int64_t { w->y } + w->cy) };
     track.rclBoundary = titleDragBoundary(*w);
-    track.cxBorder = 1;
-    track.cyBorder = 1;
+    track.cxBorder = LineWidth();
+    track.cyBorder = LineWidth();
     track.cxKeyboard = 8;
     track.cyKeyboard = 8;
     track.ptlMinTrackSize = POINTL { w->cx, w->cy };
@@ -338,7 +340,7 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
         Window* w = Session::get().find(hwnd);
         if (w && FrameBorder(*w) > 0) {
-            // The thin border: one pel of the window-frame colour all round.
+            // The thin border: a line of the window-frame colour all round.
             const LONG b = FrameBorder(*w);
             const RECTL edges[] = {
                 { 0, 0, w->cx, b },
@@ -747,7 +749,7 @@ LONG WinQuerySysValue(HWND, LONG index)
         return s.backend().screenSize().height;
     case SV_CXBORDER:
     case SV_CYBORDER:
-        return 1;
+        return pm::LineWidth();
     case SV_CYTITLEBAR:
         // room for the title in the dialog font, at any resolution
         return std::max(18, pm::FontNamed("10.Helv")->height() + 6);

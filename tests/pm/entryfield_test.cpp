@@ -45,8 +45,8 @@ const std::string kGrin = "\xF0\x9F\x98\x80"; // 4 bytes, beyond the 16-bit WM_C
 
 class EntryField : public zorvik_test::PlatformFixture<> {
 protected:
-    EntryField()
-        : PlatformFixture({ 800, 600 })
+    explicit EntryField(double dpi = 96)
+        : PlatformFixture({ 800, 600 }, dpi)
     {
     }
     void SetUp() override
@@ -789,6 +789,57 @@ INSTANTIATE_TEST_SUITE_P(Characters, CaretAtTheStart,
     ::testing::Values(FirstCharacter { "Percent", "%H:%M" }, FirstCharacter { "CapitalM", "Mab" },
         FirstCharacter { "SmallL", "lab" }, FirstCharacter { "SmallJ", "jab" }, FirstCharacter { "CapitalW", "Wab" },
         FirstCharacter { "EAcute", kEacute + "b" }),
+    zorvik_test::CaseName);
+
+struct Display {
+    const char* name;
+    double dpi;
+    LONG line; // the display's line in pels
+};
+
+class OnADisplay : public EntryField, public ::testing::WithParamInterface<Display> {
+protected:
+    OnADisplay()
+        : EntryField(GetParam().dpi)
+    {
+    }
+};
+
+// The margin's sunken frame and white, and the insert caret, are lines of
+// the display: the field grows by three lines all round the rectangle it
+// was given, and the caret before the first character is a bar one line
+// wide in the line of white between the frame and the text.
+TEST_P(OnADisplay, TheMarginAndTheCaretAreLines)
+{
+    const LONG l = GetParam().line;
+    RECTL r {};
+    WinQueryWindowRect(field, &r);
+    EXPECT_EQ(r.xRight, 200 + 6 * l);
+    EXPECT_EQ(r.yTop, 20 + 6 * l);
+    SetText("Mab");
+    Key(VK_HOME);
+    const auto on = Pixels();
+    RunFor(500);
+    const auto off = Pixels();
+    const LONG w = Width();
+    std::set<LONG> caret, ink;
+    for (std::size_t i = 0; i < on.size(); ++i) {
+        const LONG x = static_cast<LONG>(i % static_cast<std::size_t>(w));
+        const LONG y = static_cast<LONG>(i / static_cast<std::size_t>(w));
+        if (on[i] != off[i])
+            caret.insert(x);
+        if (y >= 3 * l && y < r.yTop - 3 * l && x >= 3 * l && x < w - 3 * l && (off[i] & 0xFFFFFF) != 0xFFFFFF)
+            ink.insert(x);
+    }
+    ASSERT_FALSE(ink.empty());
+    ASSERT_EQ(caret.size(), static_cast<std::size_t>(l)) << "a bar one line wide";
+    EXPECT_EQ(*caret.begin(), 3 * l) << "the caret stands right of the frame and the white";
+    EXPECT_EQ(*caret.rbegin(), *caret.begin() + l - 1) << "one bar";
+    EXPECT_LT(*caret.rbegin(), *ink.begin()) << "the caret covers the text";
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, OnADisplay,
+    ::testing::Values(Display { "At96Dpi", 96, 1 }, Display { "At144Dpi", 144, 1 }, Display { "At192Dpi", 192, 2 }),
     zorvik_test::CaseName);
 
 TEST_F(EntryField, TheCaretShowsTheMode)

@@ -55,7 +55,7 @@ HeadlessApp::~HeadlessApp()
 
 int HeadlessApp::run(std::vector<Step> steps)
 {
-    auto owned = std::make_unique<HeadlessBackend>(screen_);
+    auto owned = std::make_unique<HeadlessBackend>(screen_, dpi_);
     desktop_ = owned.get();
     if (wallClock_)
         desktop_->setWallClock(*wallClock_);

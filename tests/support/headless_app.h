@@ -42,6 +42,8 @@ public:
     void setWorkArea(std::optional<pm::DeviceRect> area) { workArea_ = area; }
     // Gives every later run's desktop these text settings.
     void setFontRendering(const pm::FontRendering& r) { fontRendering_ = r; }
+    // Every later run's desktop has this many dots per inch (96 unless set).
+    void setDpi(double dpi) { dpi_ = dpi; }
     // Records every platform call and delivered message of the next runs.
     void trace(bool on) { tracing_ = on; }
     const std::vector<pm::TraceRecord>& traceRecords() const { return trace_; }
@@ -79,6 +81,7 @@ private:
     std::optional<DATETIME> wallClock_;
     std::optional<pm::DeviceRect> workArea_;
     pm::FontRendering fontRendering_;
+    double dpi_ = 96;
     bool tracing_ = false;
     std::vector<pm::TraceRecord> trace_;
     std::vector<pm::Millis> traceTimes_;

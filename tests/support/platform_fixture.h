@@ -1,6 +1,7 @@
 // The platform alone on a headless desktop, for tests of the window manager
-// and its controls without the clock program: a desktop of the given size,
-// an anchor block and a message queue, and a way to dispatch what is queued.
+// and its controls without the clock program: a desktop of the given size and
+// dots per inch, an anchor block and a message queue, and a way to dispatch
+// what is queued.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,13 +17,14 @@ namespace zorvik_test {
 template <typename Base = ::testing::Test>
 class PlatformFixture : public Base {
 protected:
-    explicit PlatformFixture(pm::DeviceSize screen = { 1024, 768 })
+    explicit PlatformFixture(pm::DeviceSize screen = { 1024, 768 }, double dpi = 96)
         : screen_(screen)
+        , dpi_(dpi)
     {
     }
     void SetUp() override
     {
-        auto owned = std::make_unique<pm::headless::HeadlessBackend>(screen_);
+        auto owned = std::make_unique<pm::headless::HeadlessBackend>(screen_, dpi_);
         desktop = owned.get();
         pm::UseBackend(std::move(owned));
         hab = WinInitialize(0);
@@ -70,6 +72,7 @@ protected:
 
 private:
     pm::DeviceSize screen_;
+    double dpi_;
 };
 
 } // namespace zorvik_test

@@ -39,12 +39,21 @@ public:
     cairo_t* cr() const { return cr_; } // nullptr for an unknown space
     LONG width() const { return width_; }
     LONG height() const { return height_; }
+    // The width of the display's lines in whole pels, as SV_CXBORDER gives
+    // it: 1 at 96 dpi, more where the fonts are scaled up. Rims, outlines,
+    // focus marks and the spaces that keep them apart are measured in it.
+    LONG line() const { return line_; }
     void setColor(LONG index) const;
     // Pel-exact shapes in the window's top-down pels.
     void fill(double x, double y, double w, double h, LONG colour) const;
-    // A one-pel outline on the inside edge of the box.
+    // An outline one line() wide on the inside edge of the box.
     void frame(double x, double y, double w, double h, LONG colour) const;
-    // The dotted focus outline.
+    // The same with its top and left edges in one colour and its bottom and
+    // right edges (the corners they share with the others too) in another:
+    // a raised or a sunken edge.
+    void bevel(double x, double y, double w, double h, LONG topLeft, LONG bottomRight) const;
+    // The dotted focus outline on the inside edge of the box: dots one
+    // line() square, a line() apart.
     void dottedFrame(double x, double y, double w, double h) const;
     // The program's pointer or bitmap resource (RT_POINTER, RT_BITMAP), whole,
     // centred in the box, in the display's colours, at its own size or the
@@ -56,6 +65,7 @@ private:
     cairo_t* cr_ = nullptr;
     LONG width_ = 0;
     LONG height_ = 0;
+    LONG line_ = 1;
 };
 
 // -------------------------------------------------------------------- fonts
