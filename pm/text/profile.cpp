@@ -246,6 +246,15 @@ std::optional<std::vector<std::byte>> ProfileDocument::find(std::string_view app
     return decodeHex(lines_[*at].value);
 }
 
+// A lone '\r' before a blank line that ends in '\n' is read back as one
+// "\r\n": the blank line would be gone. Lines of ours never meet a line of
+// the file so; where the file's line end would make them, ours ends in
+// "\r\n".
+bool ProfileDocument::joinsNext(const Line& line, const Line& next)
+{
+    return line.end == "\r" && next.text.empty() && next.end.starts_with('\n');
+}
+
 void ProfileDocument::set(std::string_view app, std::string_view key, std::span<const std::byte> value)
 {
     std::vector<Line> entry;
@@ -261,6 +270,9 @@ void ProfileDocument::set(std::string_view app, std::string_view key, std::span<
     auto insertAt = [&](std::size_t at) {
         endLastLineBefore(at);
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), entry.begin(), entry.end());
+        const std::size_t last = at + entry.size() - 1;
+        if (last + 1 < lines_.size() && joinsNext(lines_[last], lines_[last + 1]))
+            lines_[last].end = "\r\n";
     };
     if (const auto at = findEntry(app, key)) {
         std::size_t first = *at;
@@ -274,8 +286,12 @@ void ProfileDocument::set(std::string_view app, std::string_view key, std::span<
         insertAt(endOfSection(*header));
     } else {
         endLastLineBefore(lines_.size());
-        if (!lines_.empty() && lines_.back().kind != Kind::Blank)
-            lines_.push_back(parse(""));
+        if (!lines_.empty() && lines_.back().kind != Kind::Blank) {
+            Line blank = parse("");
+            if (joinsNext(lines_.back(), blank))
+                blank.end = "\r\n";
+            lines_.push_back(std::move(blank));
+        }
         std::string section;
         section.reserve(app.size() + 2);
         section += '[';
