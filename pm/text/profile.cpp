@@ -50,6 +50,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <time.h>
+#include <type_traits>
 #include <unistd.h>
 #include <utility>
 
@@ -363,6 +364,7 @@ ProfileFileOperations DefaultProfileFiles()
     return {
         .open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
         .flock = ::flock,
+        .fstat = [](int fd, struct stat* info) { return ::fstat(fd, info); },
         .read = ::read,
         .write = ::write,
         .fsync = ::fsync,
@@ -390,6 +392,23 @@ std::string describe(std::string_view what, int error)
     text += ": ";
     text += std::strerror(error);
     return text;
+}
+
+// A call made again for as long as a signal's handler interrupts it: a
+// signal is no failure of the file's, and the clock takes them (the one that
+// is to end it among them) at any moment.
+template <class Call> auto uninterrupted(Call call)
+{
+    for (;;) {
+        const auto result = call();
+        bool failed = false;
+        if constexpr (std::is_pointer_v<decltype(result)>)
+            failed = result == nullptr;
+        else
+            failed = result < 0;
+        if (!failed || errno != EINTR)
+            return result;
+    }
 }
 
 class FileDescriptor {
@@ -423,11 +442,7 @@ private:
 
 FileDescriptor openFile(const std::string& path, int flags, mode_t mode = 0)
 {
-    for (;;) {
-        const int fd = ProfileFiles().open(path.c_str(), flags, mode);
-        if (fd >= 0 || errno != EINTR)
-            return FileDescriptor(fd);
-    }
+    return FileDescriptor(uninterrupted([&] { return ProfileFiles().open(path.c_str(), flags, mode); }));
 }
 
 // Lock files that were still held when a write gave up on them. The next
@@ -537,14 +552,14 @@ bool isOurTemporary(std::string_view entry, const std::string& name)
 // other writer's file can be among them.
 void removeStaleTemporaries(const std::string& target)
 {
-    DIR* folder = ::opendir(folderOf(target).c_str());
+    DIR* folder = uninterrupted([&] { return ::opendir(folderOf(target).c_str()); });
     if (!folder)
         return;
     const std::unique_ptr<DIR, int (*)(DIR*)> closer(folder, ::closedir);
     const std::string name = nameOf(target);
     while (const dirent* entry = ::readdir(folder)) {
         if (isOurTemporary(entry->d_name, name))
-            ::unlinkat(::dirfd(folder), entry->d_name, 0);
+            uninterrupted([&] { return ::unlinkat(::dirfd(folder), entry->d_name, 0); });
     }
 }
 
@@ -567,7 +582,7 @@ public:
         }
         created_ = true;
         struct stat info {};
-        if (::fstat(fd_.get(), &info) == 0)
+        if (uninterrupted([&] { return ProfileFiles().fstat(fd_.get(), &info); }) == 0)
             inode_ = info.st_ino;
     }
     TempFile(const TempFile&) = delete;
@@ -575,7 +590,7 @@ public:
     ~TempFile()
     {
         if (created_ && !renamed_)
-            ::unlink(path_.c_str());
+            uninterrupted([&] { return ::unlink(path_.c_str()); });
     }
 
     // Puts text in place of target, with old's mode and group when there is
@@ -589,12 +604,12 @@ public:
         if (old) {
             // The mode is the user's choice; the group may be one we are not
             // in, and then the file keeps ours.
-            if (::fchmod(fd_.get(), old->st_mode & 07777) != 0)
+            if (uninterrupted([&] { return ::fchmod(fd_.get(), old->st_mode & 07777); }) != 0)
                 return describe("cannot give the new file the old one's mode", errno);
             if (old->st_gid != ::getegid())
-                (void)!::fchown(fd_.get(), static_cast<uid_t>(-1), old->st_gid);
+                uninterrupted([&] { return ::fchown(fd_.get(), static_cast<uid_t>(-1), old->st_gid); });
         }
-        if (!retried([&] { return ProfileFiles().fsync(fd_.get()); }))
+        if (uninterrupted([&] { return ProfileFiles().fsync(fd_.get()); }) != 0)
             return describe("cannot sync the new file", errno);
         if (!fd_.close())
             return describe("cannot close the new file", errno);
@@ -605,23 +620,13 @@ public:
         // nothing to undo, so it does not fail the write.
         FileDescriptor folder = openFile(folderOf(target), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder)
-            retried([&] { return ProfileFiles().fsync(folder.get()); });
+            uninterrupted([&] { return ProfileFiles().fsync(folder.get()); });
         return {};
     }
 
     ino_t inode() const noexcept { return inode_; }
 
 private:
-    template <class Call> static bool retried(Call call)
-    {
-        for (;;) {
-            if (call() == 0)
-                return true;
-            if (errno != EINTR)
-                return false;
-        }
-    }
-
     // An interrupted rename may have happened all the same; then the retry
     // finds no file to move and the target is ours.
     bool renameOver(const std::string& target)
@@ -636,7 +641,8 @@ private:
             }
             const int error = errno;
             struct stat info {};
-            if (interrupted && error == ENOENT && ::stat(target.c_str(), &info) == 0 && info.st_ino == inode_)
+            if (interrupted && error == ENOENT && uninterrupted([&] { return ::stat(target.c_str(), &info); }) == 0
+                && info.st_ino == inode_)
                 return true;
             errno = error;
             return false;
@@ -748,7 +754,7 @@ ProfileFile unreadable(std::string why) { return { ProfileFile::Status::Unreadab
 ProfileFile readProfileFile(const std::string& path)
 {
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
+    if (uninterrupted([&] { return ::stat(path.c_str(), &info); }) == 0) {
         if (auto document = documents().find(info))
             return { ProfileFile::Status::Read, {}, info, std::move(document) };
     }
@@ -759,7 +765,7 @@ ProfileFile readProfileFile(const std::string& path)
             return { ProfileFile::Status::Missing, {}, {}, nullptr };
         return unreadable(describe("cannot be opened", errno));
     }
-    if (::fstat(fd.get(), &info) != 0)
+    if (uninterrupted([&] { return ProfileFiles().fstat(fd.get(), &info); }) != 0)
         return unreadable(describe("cannot be examined", errno));
     if (!S_ISREG(info.st_mode))
         return unreadable("is not a regular file");
@@ -822,7 +828,7 @@ int makeFolders(const std::string& folder)
 {
     for (auto slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string prefix = folder.substr(0, slash);
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
+        if (uninterrupted([&] { return ::mkdir(prefix.c_str(), 0700); }) != 0 && errno != EEXIST)
             return errno;
         if (slash == std::string::npos)
             return 0;
@@ -837,12 +843,12 @@ std::optional<std::string> followFinalLinks(std::string path)
 {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0)
+        if (uninterrupted([&] { return ::lstat(path.c_str(), &info); }) != 0)
             return errno == ENOENT ? std::optional(path) : std::nullopt;
         if (!S_ISLNK(info.st_mode))
             return path;
         std::string target(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        const ssize_t length = uninterrupted([&] { return ::readlink(path.c_str(), target.data(), target.size()); });
         if (length < 0)
             return std::nullopt;
         if (static_cast<std::size_t>(length) == target.size()) {
@@ -865,7 +871,7 @@ std::string whyNotReplace(const std::string& path, const struct stat& info)
         return "belongs to another user";
     if ((info.st_mode & S_IWUSR) == 0)
         return "is read-only";
-    if (::access(path.c_str(), W_OK) != 0)
+    if (uninterrupted([&] { return ::access(path.c_str(), W_OK); }) != 0)
         return describe("may not be written", errno);
     return {};
 }
@@ -899,7 +905,7 @@ std::string storeValue(const std::string& path, std::string_view app, std::strin
     if (auto failure = temp.replace(*target, document->text(), exists ? &file.info : nullptr); !failure.empty())
         return failure;
     struct stat info {};
-    if (::stat(target->c_str(), &info) == 0 && info.st_ino == temp.inode())
+    if (uninterrupted([&] { return ::stat(target->c_str(), &info); }) == 0 && info.st_ino == temp.inode())
         documents().remember(info, std::move(document));
     return {};
 }

@@ -21,22 +21,26 @@ using namespace profile_test;
 
 // ------------------------------------------------------- injected faults
 
-enum class Op { Open, Flock, Read, Write, Fsync, Rename, Close };
-constexpr const char* opNames[] = { "open", "flock", "read", "write", "fsync", "rename", "close" };
+enum class Op { Open, Flock, Fstat, Read, Write, Fsync, Rename, Close };
+constexpr const char* opNames[] = { "open", "flock", "fstat", "read", "write", "fsync", "rename", "close" };
 
 // One fault: the nth call of op fails with error. Close and rename can also
 // do their work and still report the error, as Linux may after a signal.
+// Or, with everyCall, the first try of every call of every operation fails
+// and the next one does not.
 struct Fault {
     Op op = Op::Open;
     int nth = 0; // 0: no fault
     int error = 0;
     bool doneAnyway = false;
-    int calls[7] {};
+    bool everyCall = false;
+    int calls[std::size(opNames)] {};
     bool fired = false;
 
     bool strikes(Op called)
     {
-        if (++calls[static_cast<int>(called)] != nth || called != op)
+        const int call = ++calls[static_cast<int>(called)];
+        if (everyCall ? call % 2 == 0 : call != nth || called != op)
             return false;
         fired = true;
         return true;
@@ -55,6 +59,7 @@ const pm::ProfileFileOperations faulty {
         return fault.strikes(Op::Open) ? fail(fault.error) : ::open(path, flags, mode);
     },
     .flock = [](int fd, int operation) { return fault.strikes(Op::Flock) ? fail(fault.error) : ::flock(fd, operation); },
+    .fstat = [](int fd, struct stat* info) { return fault.strikes(Op::Fstat) ? fail(fault.error) : ::fstat(fd, info); },
     .read = [](int fd, void* buffer, std::size_t count) -> ssize_t {
         return fault.strikes(Op::Read) ? fail(fault.error) : ::read(fd, buffer, count);
     },
@@ -124,7 +129,7 @@ protected:
 // Every call of every operation a write makes, failed in turn with each error.
 TEST_F(ProfileFaults, EveryFailedCallLeavesTheOldFileOrTheNewOneAndSaysWhich)
 {
-    const Op ops[] = { Op::Open, Op::Flock, Op::Read, Op::Write, Op::Fsync, Op::Rename, Op::Close };
+    const Op ops[] = { Op::Open, Op::Flock, Op::Fstat, Op::Read, Op::Write, Op::Fsync, Op::Rename, Op::Close };
     for (const Op op : ops) {
         for (const int error : { EIO, ENOSPC, EACCES, EINTR }) {
             SCOPED_TRACE(std::string(opNames[static_cast<int>(op)]) + " " + std::strerror(error));
@@ -147,6 +152,14 @@ TEST_F(ProfileFaults, EveryFailedCallLeavesTheOldFileOrTheNewOneAndSaysWhich)
             }
         }
     }
+}
+
+// A signal at every moment of a write: each call is interrupted once.
+TEST_F(ProfileFaults, AWriteInterruptedAtEveryCallStillStoresItsValue)
+{
+    EXPECT_TRUE(writeUnder({ .error = EINTR, .everyCall = true }));
+    for (const Op op : { Op::Open, Op::Flock, Op::Fstat, Op::Read, Op::Write, Op::Fsync, Op::Rename, Op::Close })
+        EXPECT_GE(fault.calls[static_cast<int>(op)], 2) << opNames[static_cast<int>(op)] << " was never interrupted";
 }
 
 TEST_F(ProfileFaults, WritesCutShortOrInterruptedAfterTheirWork)
