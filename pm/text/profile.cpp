@@ -38,6 +38,7 @@
 #include <chrono>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <pwd.h>
+#include <pthread.h>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -454,10 +456,86 @@ std::set<std::string>& stuckLocks()
     return locks;
 }
 
+// Interrupts the blocking calls of the thread that made it from a moment on,
+// so that a wait in the kernel ends there: its signal comes at that moment
+// and again every few milliseconds after it (one that comes just before the
+// call blocks is followed by the next) until it goes. No timer, no deadline:
+// the caller waits without one.
+class Deadline {
+public:
+    explicit Deadline(std::chrono::milliseconds wait) : end_(std::chrono::steady_clock::now() + wait)
+    {
+        static const bool handled = [] {
+            // A handler without SA_RESTART: the call it interrupts returns.
+            struct sigaction action {};
+            action.sa_handler = [](int) {};
+            sigemptyset(&action.sa_mask);
+            return sigaction(signal(), &action, nullptr) == 0;
+        }();
+        if (!handled)
+            return;
+        sigevent event {};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = signal();
+        event._sigev_un._tid = ::gettid();
+        if (::timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0)
+            return;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+        itimerspec when {};
+        when.it_value = { static_cast<time_t>(seconds.count()),
+                          static_cast<long>(std::chrono::nanoseconds(wait - seconds).count()) };
+        when.it_interval = { 0, 10'000'000 };
+        if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0)
+            when.it_value.tv_nsec = 1; // zero would disarm it
+        const sigset_t own = ownSignal();
+        if (::timer_settime(timer_, 0, &when, nullptr) != 0 || pthread_sigmask(SIG_UNBLOCK, &own, &mask_) != 0) {
+            ::timer_delete(timer_);
+            return;
+        }
+        armed_ = true;
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+    ~Deadline()
+    {
+        if (!armed_)
+            return;
+        ::timer_delete(timer_);
+        // A signal of the timer's may still be on its way: taken here, it
+        // cannot interrupt anyone else's call.
+        const sigset_t own = ownSignal();
+        pthread_sigmask(SIG_BLOCK, &own, nullptr);
+        const timespec now {};
+        while (::sigtimedwait(&own, nullptr, &now) > 0) {
+        }
+        pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+    }
+
+    bool armed() const noexcept { return armed_; }
+    bool passed() const { return std::chrono::steady_clock::now() >= end_; }
+
+private:
+    static int signal() { return SIGRTMIN + 1; }
+    static sigset_t ownSignal()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, signal());
+        return set;
+    }
+
+    std::chrono::steady_clock::time_point end_;
+    timer_t timer_ {};
+    sigset_t mask_ {};
+    bool armed_ = false;
+};
+
 // An exclusive flock on a file beside the profile. The profile itself is
 // replaced by every write, which would take a lock on it away with it. The
-// wait is a loop of tries rather than one blocking call: a blocked flock
-// would sleep through the signal that is to end the clock.
+// wait is in the kernel, so that a writer has the lock the moment it is free
+// however busy the machine, and it has a deadline, so that a lock that is
+// never let go cannot keep the clock from ending: a signal that is to end it
+// does not interrupt the wait (its handler restarts the calls it lands in).
 class FileLock {
 public:
     explicit FileLock(const std::string& path)
@@ -467,27 +545,26 @@ public:
             failure_ = describe("cannot open its lock file " + path, errno);
             return;
         }
-        const bool stuck = stuckLocks().contains(path);
-        const auto wait = stuck ? std::min(ProfileFiles().lockWait, std::chrono::milliseconds(100))
-                                : ProfileFiles().lockWait;
-        const auto deadline = std::chrono::steady_clock::now() + wait;
+        // A try first, which costs nothing when the lock is free; then the
+        // wait. Without a timer no call may block, and the wait is a loop of
+        // tries.
+        std::optional<Deadline> deadline;
         for (;;) {
-            if (ProfileFiles().flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) {
-                held_ = true;
-                stuckLocks().erase(path);
+            if (lock(deadline && deadline->armed() ? LOCK_EX : LOCK_EX | LOCK_NB))
                 return;
-            }
-            if (errno == EINTR)
-                continue;
-            if (errno != EWOULDBLOCK) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
                 failure_ = describe("cannot lock " + path, errno);
                 return;
             }
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= deadline)
+            if (!deadline) {
+                const bool stuck = stuckLocks().contains(path);
+                deadline.emplace(stuck ? std::min(ProfileFiles().lockWait, std::chrono::milliseconds(100))
+                                       : ProfileFiles().lockWait);
+            } else if (deadline->passed()) {
                 break;
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - now,
-                                                                                     std::chrono::milliseconds(10)));
+            } else if (errno == EWOULDBLOCK) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
         stuckLocks().insert(path);
         failure_ = "another process holds " + path;
@@ -497,13 +574,24 @@ public:
     ~FileLock()
     {
         if (held_)
-            ProfileFiles().flock(fd_.get(), LOCK_UN);
+            uninterrupted([&] { return ProfileFiles().flock(fd_.get(), LOCK_UN); });
     }
 
     bool held() const noexcept { return held_; }
     const std::string& failure() const noexcept { return failure_; }
 
 private:
+    // True when locked; else errno says why not. A lock that was had ends the
+    // short waits of a lock that was stuck.
+    bool lock(int operation)
+    {
+        if (ProfileFiles().flock(fd_.get(), operation) != 0)
+            return false;
+        held_ = true;
+        stuckLocks().erase(path_);
+        return true;
+    }
+
     std::string path_;
     FileDescriptor fd_;
     bool held_ = false;

@@ -235,6 +235,38 @@ TEST_F(ProfileFaults, LockHeldByAnotherProcessFailsTheWriteInBoundedTime)
     EXPECT_EQ(readFile(file), newText);
 }
 
+// A lock that is never let go: the first write of a save waits for it the
+// whole time, the others of that save only briefly (the clock must end soon
+// after a signal), until a write has the lock again.
+TEST_F(ProfileFaults, AStuckLockHoldsUpOnlyTheFirstWriteUntilItIsHadAgain)
+{
+    const fs::path file = freshProfile();
+    pm::ProfileFiles().lockWait = std::chrono::milliseconds(1000);
+    const int holder = ::open((file.string() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    // How long a write took, and that it failed.
+    auto failedWrite = [](const char* key) {
+        const auto start = std::chrono::steady_clock::now();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(write(HINI_SYSTEMPROFILE, "Zorvik", key, { 3 })) << key;
+        testing::internal::GetCapturedStderr();
+        return std::chrono::steady_clock::now() - start;
+    };
+
+    const auto first = failedWrite("POSITION");
+    EXPECT_GE(first, std::chrono::milliseconds(1000));
+    for (const char* key : { "FOREGROUND", "BACKGROUND", "PUTINBORDER", "SELECTINFO" })
+        EXPECT_LT(failedWrite(key), first / 2) << key;
+
+    ASSERT_EQ(::flock(holder, LOCK_UN), 0);
+    EXPECT_TRUE(write(HINI_SYSTEMPROFILE, "Zorvik", "K", { 2 }));
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    EXPECT_GE(failedWrite("POSITION"), std::chrono::milliseconds(1000));
+    ::close(holder);
+    EXPECT_EQ(readFile(file), newText);
+}
+
 // ------------------------------------------- a file unreadable at start
 
 // The five keys as the clock reads them at start and writes them at its end.
