@@ -29,8 +29,7 @@ class TempFolder {
 public:
     TempFolder()
     {
-        // No '-': fontconfig's text form of a pattern escapes it.
-        std::string pattern = (fs::temp_directory_path() / "zorvik.fonts.XXXXXX").string();
+        std::string pattern = (fs::temp_directory_path() / "zorvik-fonts-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
     ~TempFolder() { fs::remove_all(path_); }
