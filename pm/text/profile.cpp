@@ -538,8 +538,9 @@ private:
 // does not interrupt the wait (its handler restarts the calls it lands in).
 class FileLock {
 public:
+    // O_NONBLOCK: a FIFO in the lock file's place must not hang the save.
     explicit FileLock(const std::string& path)
-        : path_(path), fd_(openFile(path, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600))
+        : path_(path), fd_(openFile(path, O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600))
     {
         if (!fd_) {
             failure_ = describe("cannot open its lock file " + path, errno);

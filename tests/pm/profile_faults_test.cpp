@@ -235,6 +235,18 @@ TEST_F(ProfileFaults, LockHeldByAnotherProcessFailsTheWriteInBoundedTime)
     EXPECT_EQ(readFile(file), newText);
 }
 
+TEST_F(ProfileFaults, ALockFileThatIsAFifoHangsNothing)
+{
+    const fs::path file = freshProfile();
+    ASSERT_EQ(::mkfifo((file.string() + ".lock").c_str(), 0600), 0);
+    alarm(10); // a FIFO opened to wait for a writer would wait here
+    testing::internal::CaptureStderr();
+    const bool stored = write(HINI_SYSTEMPROFILE, "Zorvik", "K", { 2 });
+    testing::internal::GetCapturedStderr();
+    alarm(0);
+    EXPECT_EQ(readFile(file), stored ? newText : oldText);
+}
+
 // A lock that is never let go: the first write of a save waits for it the
 // whole time, the others of that save only briefly (the clock must end soon
 // after a signal), until a write has the lock again.
