@@ -250,9 +250,9 @@ std::optional<std::vector<std::byte>> ProfileDocument::find(std::string_view app
 }
 
 // A lone '\r' before a blank line that ends in '\n' is read back as one
-// "\r\n": the blank line would be gone. Lines of ours never meet a line of
-// the file so; where the file's line end would make them, ours ends in
-// "\r\n".
+// "\r\n", and the blank line is gone. A line the file never had side by
+// side with that one must not make such a pair: where the file's line end
+// would, the new line ends in "\r\n".
 bool ProfileDocument::joinsNext(const Line& line, const Line& next)
 {
     return line.end == "\r" && next.text.empty() && next.end.starts_with('\n');
@@ -459,8 +459,8 @@ std::set<std::string>& stuckLocks()
 // Interrupts the blocking calls of the thread that made it from a moment on,
 // so that a wait in the kernel ends there: its signal comes at that moment
 // and again every few milliseconds after it (one that comes just before the
-// call blocks is followed by the next) until it goes. No timer, no deadline:
-// the caller waits without one.
+// call blocks is followed by the next) until it goes. When no timer can be
+// made it is not armed(), and the caller must not block at all.
 class Deadline {
 public:
     explicit Deadline(std::chrono::milliseconds wait) : end_(std::chrono::steady_clock::now() + wait)
