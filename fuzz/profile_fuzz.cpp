@@ -1,8 +1,10 @@
 // The profile file's text as another program or a broken disk may leave it.
 // Input: the file's text, then optionally NUL, application, NUL, key, NUL and
 // the value to store. A write keeps every other line as it was read, so the
-// text once written must come back unchanged from any later write, and the
-// value stored must be the value found, before and after a reread.
+// text once written must come back unchanged from any later write, every
+// line that is not the key's must read back in its place, and the value
+// stored must be the value found, before and after a reread.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,6 +27,59 @@ std::string_view NextField(std::string_view& rest)
 
 // Keys whose values a write of another key must leave alone.
 constexpr std::string_view Bystanders[] = { "POSITION", "SELECTINFO" };
+
+constexpr std::string_view Blanks = " \t\r\n\v\f";
+
+std::string_view Strip(std::string_view s)
+{
+    const auto first = s.find_first_not_of(Blanks);
+    return first == std::string_view::npos ? std::string_view() : s.substr(first, s.find_last_not_of(Blanks) - first + 1);
+}
+
+// The lines of a text as the profile reads them, after a byte-order mark.
+std::vector<std::string_view> LinesOf(std::string_view text)
+{
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const auto at = text.find_first_of("\r\n");
+        lines.push_back(text.substr(0, at));
+        if (at == std::string_view::npos)
+            break;
+        text.remove_prefix(at + (text.substr(at, 2) == "\r\n" ? 2 : 1));
+    }
+    return lines;
+}
+
+// A line the write of key may replace or drop: an entry of that name in any
+// section, or the comment the writer keeps above one.
+bool KeysLine(std::string_view line, std::string_view key)
+{
+    const std::string comment = "; " + std::string(key) + ":";
+    if (line.starts_with(comment))
+        return true;
+    const std::string_view body = Strip(line);
+    const auto equals = body.find('=');
+    return !body.empty() && body.front() != ';' && body.front() != '[' && equals != std::string_view::npos
+        && Strip(body.substr(0, equals)) == key;
+}
+
+// Whether every line of before but the key's is in after, in its order.
+bool KeepsTheOtherLines(std::string_view before, std::string_view after, std::string_view key)
+{
+    const std::vector<std::string_view> kept = LinesOf(after);
+    auto at = kept.begin();
+    for (const std::string_view line : LinesOf(before)) {
+        if (KeysLine(line, key))
+            continue;
+        at = std::find(at, kept.end(), line);
+        if (at == kept.end())
+            return false;
+        ++at;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -59,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const pm::ProfileDocument reread(changed);
     FUZZ_REQUIRE(reread.text() == changed);
     FUZZ_REQUIRE(reread.find(*app, *key) == value);
+    FUZZ_REQUIRE(KeepsTheOtherLines(written, changed, *key));
     for (std::size_t i = 0; i < std::size(Bystanders); ++i) {
         if (Bystanders[i] == *key)
             continue;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cwchar>
+#include <utility>
 
 namespace pm {
 namespace {
@@ -300,16 +301,23 @@ std::shared_ptr<Font> Font::open(const std::string& family, double pixelSize, co
     font->set_ = std::make_unique<FontSet>();
     // A remembered answer spares loading fontconfig's configuration; the
     // first character the remembered face lacks asks fontconfig after all.
+    // The face is the file the entry vouches for, and one that does not open
+    // (no font at all) is no answer either.
     const std::string cacheFile = fontcache::CacheFile();
     if (const auto entry = fontcache::Lookup(cacheFile, family, pixelSize)) {
         FcPattern* remembered = FcNameParse(reinterpret_cast<const FcChar8*>(entry->prepared.c_str()));
         FcChar8* file = nullptr;
-        if (remembered && FcPatternGetString(remembered, FC_FILE, 0, &file) == FcResultMatch) {
+        if (remembered && FcPatternGetString(remembered, FC_FILE, 0, &file) == FcResultMatch
+            && entry->fontFile == reinterpret_cast<const char*>(file)) {
             font->set_->remembered = remembered;
             font->set_->rememberedRendering = entry->configured;
         } else if (remembered) {
             FcPatternDestroy(remembered);
         }
+    }
+    if (font->set_->remembered && !(font->face(0) && font->faces_[0]->scaled)) {
+        font->faces_.clear();
+        FcPatternDestroy(std::exchange(font->set_->remembered, nullptr));
     }
     const bool remembered = font->set_->remembered != nullptr;
     if (!remembered)
@@ -321,11 +329,14 @@ std::shared_ptr<Font> Font::open(const std::string& family, double pixelSize, co
         font->descent_ = static_cast<int>(std::ceil(extents.descent - 0.01));
         if (!remembered && !cacheFile.empty()) {
             FcPattern* prepared = FcFontRenderPrepare(nullptr, font->set_->pattern, font->set_->sorted->fonts[0]);
+            FcChar8* file = nullptr;
             if (FcChar8* text = prepared ? FcNameUnparse(prepared) : nullptr) {
-                fontcache::Store(cacheFile,
-                    { family, pixelSize, reinterpret_cast<const char*>(text),
-                        ConfiguredRendering(font->set_->configured, font->set_->pattern, prepared) },
-                    answerDependsOn(prepared));
+                if (FcPatternGetString(prepared, FC_FILE, 0, &file) == FcResultMatch)
+                    fontcache::Store(cacheFile,
+                        { family, pixelSize, reinterpret_cast<const char*>(text),
+                            ConfiguredRendering(font->set_->configured, font->set_->pattern, prepared),
+                            reinterpret_cast<const char*>(file) },
+                        answerDependsOn(prepared));
                 FcStrFree(text);
             }
             if (prepared)

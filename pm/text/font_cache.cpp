@@ -12,13 +12,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string_view>
 
 namespace pm::fontcache {
 namespace {
 
-constexpr std::string_view kMagic = "zorvik font cache 1";
+// 1 was without the entries' records of their font files: such a file is
+// stale.
+constexpr std::string_view kMagic = "zorvik font cache 2";
 constexpr off_t kMostBytes = 1 << 20;
 constexpr size_t kMostEntries = 64;
 
@@ -102,17 +105,72 @@ std::string versionsLine()
     return "versions\t" + std::to_string(FcGetVersion()) + "\t" + std::to_string(cairo_version());
 }
 
-std::string pathState(const std::string& path)
+std::string stateText(const struct stat& st)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? "-" : "?" + std::to_string(errno);
     char buf[160];
     std::snprintf(buf, sizeof buf, "%llu:%llu:%o:%lld:%lld.%09ld:%lld.%09ld", static_cast<unsigned long long>(st.st_dev),
         static_cast<unsigned long long>(st.st_ino), static_cast<unsigned>(st.st_mode),
         static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec,
         static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
     return buf;
+}
+
+std::string pathState(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? "-" : "?" + std::to_string(errno);
+    return stateText(st);
+}
+
+// What an entry's font file was when the entry was made: the state of the
+// path the pattern names (a link's own, when it is one), the file every link
+// on the way led to, and that file's state. Missing is a state too.
+struct FontRecord {
+    std::string namedState;
+    std::string file;
+    std::string fileState;
+};
+
+std::string linkState(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? stateText(st) : "-";
+}
+
+std::optional<std::string> resolved(const std::string& path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    if (!real)
+        return std::nullopt;
+    return std::string(real.get());
+}
+
+FontRecord recordOf(const std::string& named)
+{
+    FontRecord r;
+    r.namedState = linkState(named);
+    r.file = resolved(named).value_or(named);
+    r.fileState = linkState(r.file);
+    return r;
+}
+
+// Whether the font file is the record's, a regular file reached as it was
+// then. Nothing here waits: the links are read, not followed into, and the
+// file is opened without blocking (a FIFO would otherwise wait for a writer)
+// and known by its descriptor, not by its name.
+bool asRecorded(const std::string& named, const FontRecord& r)
+{
+    struct stat st {};
+    if (named.empty() || ::lstat(named.c_str(), &st) != 0 || stateText(st) != r.namedState
+        || resolved(named) != r.file)
+        return false;
+    const int fd = ::open(r.file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && stateText(st) == r.fileState;
+    ::close(fd);
+    return same;
 }
 
 std::string sizeText(double v)
@@ -153,9 +211,14 @@ bool decode(std::string_view s, std::optional<bool>& out)
     return true;
 }
 
+struct Recorded {
+    Entry entry;
+    FontRecord font;
+};
+
 struct Contents {
     std::vector<std::string> paths;
-    std::vector<Entry> entries;
+    std::vector<Recorded> entries;
 };
 
 // The file's contents where it is ours, whole and still valid.
@@ -200,10 +263,16 @@ std::optional<Contents> load(const std::string& file)
             if (!path || path->empty() || unescape(f[1]) != pathState(*path))
                 return std::nullopt;
             c.paths.push_back(*path);
-        } else if (f.size() == 9 && f[0] == "entry") {
+        } else if (f.size() == 13 && f[0] == "entry") {
             Entry e;
             const auto request = unescape(f[1]);
             const auto prepared = unescape(f[8]);
+            const auto fontFile = unescape(f[9]);
+            const auto namedState = unescape(f[10]);
+            const auto file = unescape(f[11]);
+            const auto fileState = unescape(f[12]);
+            if (!fontFile || !namedState || !file || !fileState)
+                return std::nullopt;
             char* end = nullptr;
             const std::string size(f[2]);
             e.pixelSize = std::strtod(size.c_str(), &end);
@@ -215,7 +284,8 @@ std::optional<Contents> load(const std::string& file)
                 return std::nullopt;
             e.request = *request;
             e.prepared = *prepared;
-            c.entries.push_back(std::move(e));
+            e.fontFile = *fontFile;
+            c.entries.push_back({ std::move(e), { *namedState, *file, *fileState } });
         } else {
             return std::nullopt;
         }
@@ -311,9 +381,9 @@ std::optional<Entry> Lookup(const std::string& file, const std::string& request,
     const std::optional<Contents> c = load(file);
     if (!c)
         return std::nullopt;
-    for (const Entry& e : c->entries)
-        if (e.request == request && e.pixelSize == pixelSize)
-            return e;
+    for (const Recorded& r : c->entries)
+        if (r.entry.request == request && r.entry.pixelSize == pixelSize)
+            return asRecorded(r.entry.fontFile, r.font) ? std::optional(r.entry) : std::nullopt;
     return std::nullopt;
 }
 
@@ -322,10 +392,11 @@ bool Store(const std::string& file, const Entry& entry, const std::vector<std::s
     if (file.empty() || entry.prepared.empty() || file.front() != '/')
         return false;
     Contents c = load(file).value_or(Contents {});
-    std::erase_if(c.entries, [&](const Entry& e) { return e.request == entry.request && e.pixelSize == entry.pixelSize; });
+    std::erase_if(c.entries,
+        [&](const Recorded& r) { return r.entry.request == entry.request && r.entry.pixelSize == entry.pixelSize; });
     if (c.entries.size() >= kMostEntries)
         c.entries.erase(c.entries.begin());
-    c.entries.push_back(entry);
+    c.entries.push_back({ entry, recordOf(entry.fontFile) });
     std::set<std::string> known(c.paths.begin(), c.paths.end());
     for (const std::string& p : paths)
         if (!p.empty() && known.insert(p).second)
@@ -336,12 +407,13 @@ bool Store(const std::string& file, const Entry& entry, const std::vector<std::s
     text += "env\t" + escape(EnvironmentKey()) + '\n';
     for (const std::string& p : c.paths)
         text += "path\t" + escape(pathState(p)) + '\t' + escape(p) + '\n';
-    for (const Entry& e : c.entries) {
+    for (const auto& [e, font] : c.entries) {
         const FontRendering& r = e.configured;
         text += "entry\t" + escape(e.request) + '\t' + sizeText(e.pixelSize) + '\t' + std::to_string(codeOf(r.antialias))
             + '\t' + std::to_string(codeOf(r.hinting)) + '\t' + std::to_string(codeOf(r.hintStyle)) + '\t'
             + std::to_string(codeOf(r.subpixelOrder)) + '\t' + std::to_string(codeOf(r.lcdFilter)) + '\t'
-            + escape(e.prepared) + '\n';
+            + escape(e.prepared) + '\t' + escape(e.fontFile) + '\t' + escape(font.namedState) + '\t'
+            + escape(font.file) + '\t' + escape(font.fileState) + '\n';
     }
     if (text.size() > static_cast<size_t>(kMostBytes))
         return false;

@@ -6,9 +6,13 @@
 // was: the configuration files it read and the folders they came from, the
 // usual places of a user's configuration that did not exist, every font
 // folder, the matched font file, the environment fontconfig reads, and the
-// library versions. Anything else (an unreadable, foreign, corrupt or huge
-// file) means no cached answer; a cache that cannot be written is no cache.
-// The caller goes to fontconfig then, as if there were no cache at all.
+// library versions. The entry itself vouches for its font file: a regular
+// file, the one it was (device, inode, size, mode and times), reached by the
+// links it was reached by then; it is opened without waiting, so a FIFO, a
+// device or a file that is gone or other is never read. Anything else (an
+// unreadable, foreign, corrupt, older or huge file) means no cached answer;
+// a cache that cannot be written is no cache. The caller goes to fontconfig
+// then, as if there were no cache at all.
 #pragma once
 
 #include <optional>
@@ -26,6 +30,7 @@ struct Entry {
     double pixelSize = 0;
     std::string prepared;
     FontRendering configured;
+    std::string fontFile; // the prepared face's file, as the pattern names it
 };
 
 // The cache file in use: $XDG_CACHE_HOME/zorvik/fonts, or
@@ -46,11 +51,13 @@ std::string PathsKey(const std::vector<std::string>& paths);
 std::vector<std::string> ConfigurationCandidates();
 
 // Where the cache file is valid (same versions, environment and paths),
-// the entry for the request; nothing otherwise.
+// the entry for the request while its font file is as it was; nothing
+// otherwise.
 std::optional<Entry> Lookup(const std::string& file, const std::string& request, double pixelSize);
 
-// Records an entry with the paths its answer depends on. Entries of a
-// cache that is no longer valid are dropped; the file is replaced whole.
+// Records an entry, with what its font file is now, and the paths its
+// answer depends on. Entries of a cache that is no longer valid are dropped;
+// the file is replaced whole.
 // False when it could not be written (nothing else happens then).
 bool Store(const std::string& file, const Entry& entry, const std::vector<std::string>& paths);
 

@@ -38,6 +38,7 @@
 #include <chrono>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,11 +46,13 @@
 #include <fcntl.h>
 #include <memory>
 #include <pwd.h>
+#include <pthread.h>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <time.h>
+#include <type_traits>
 #include <unistd.h>
 #include <utility>
 
@@ -246,6 +249,15 @@ std::optional<std::vector<std::byte>> ProfileDocument::find(std::string_view app
     return decodeHex(lines_[*at].value);
 }
 
+// A lone '\r' before a blank line that ends in '\n' is read back as one
+// "\r\n", and the blank line is gone. A line the file never had side by
+// side with that one must not make such a pair: where the file's line end
+// would, the new line ends in "\r\n".
+bool ProfileDocument::joinsNext(const Line& line, const Line& next)
+{
+    return line.end == "\r" && next.text.empty() && next.end.starts_with('\n');
+}
+
 void ProfileDocument::set(std::string_view app, std::string_view key, std::span<const std::byte> value)
 {
     std::vector<Line> entry;
@@ -261,6 +273,9 @@ void ProfileDocument::set(std::string_view app, std::string_view key, std::span<
     auto insertAt = [&](std::size_t at) {
         endLastLineBefore(at);
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), entry.begin(), entry.end());
+        const std::size_t last = at + entry.size() - 1;
+        if (last + 1 < lines_.size() && joinsNext(lines_[last], lines_[last + 1]))
+            lines_[last].end = "\r\n";
     };
     if (const auto at = findEntry(app, key)) {
         std::size_t first = *at;
@@ -274,8 +289,12 @@ void ProfileDocument::set(std::string_view app, std::string_view key, std::span<
         insertAt(endOfSection(*header));
     } else {
         endLastLineBefore(lines_.size());
-        if (!lines_.empty() && lines_.back().kind != Kind::Blank)
-            lines_.push_back(parse(""));
+        if (!lines_.empty() && lines_.back().kind != Kind::Blank) {
+            Line blank = parse("");
+            if (joinsNext(lines_.back(), blank))
+                blank.end = "\r\n";
+            lines_.push_back(std::move(blank));
+        }
         std::string section;
         section.reserve(app.size() + 2);
         section += '[';
@@ -347,6 +366,7 @@ ProfileFileOperations DefaultProfileFiles()
     return {
         .open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
         .flock = ::flock,
+        .fstat = [](int fd, struct stat* info) { return ::fstat(fd, info); },
         .read = ::read,
         .write = ::write,
         .fsync = ::fsync,
@@ -374,6 +394,23 @@ std::string describe(std::string_view what, int error)
     text += ": ";
     text += std::strerror(error);
     return text;
+}
+
+// A call made again for as long as a signal's handler interrupts it: a
+// signal is no failure of the file's, and the clock takes them (the one that
+// is to end it among them) at any moment.
+template <class Call> auto uninterrupted(Call call)
+{
+    for (;;) {
+        const auto result = call();
+        bool failed = false;
+        if constexpr (std::is_pointer_v<decltype(result)>)
+            failed = result == nullptr;
+        else
+            failed = result < 0;
+        if (!failed || errno != EINTR)
+            return result;
+    }
 }
 
 class FileDescriptor {
@@ -407,11 +444,7 @@ private:
 
 FileDescriptor openFile(const std::string& path, int flags, mode_t mode = 0)
 {
-    for (;;) {
-        const int fd = ProfileFiles().open(path.c_str(), flags, mode);
-        if (fd >= 0 || errno != EINTR)
-            return FileDescriptor(fd);
-    }
+    return FileDescriptor(uninterrupted([&] { return ProfileFiles().open(path.c_str(), flags, mode); }));
 }
 
 // Lock files that were still held when a write gave up on them. The next
@@ -423,40 +456,116 @@ std::set<std::string>& stuckLocks()
     return locks;
 }
 
+// Interrupts the blocking calls of the thread that made it from a moment on,
+// so that a wait in the kernel ends there: its signal comes at that moment
+// and again every few milliseconds after it (one that comes just before the
+// call blocks is followed by the next) until it goes. When no timer can be
+// made it is not armed(), and the caller must not block at all.
+class Deadline {
+public:
+    explicit Deadline(std::chrono::milliseconds wait) : end_(std::chrono::steady_clock::now() + wait)
+    {
+        static const bool handled = [] {
+            // A handler without SA_RESTART: the call it interrupts returns.
+            struct sigaction action {};
+            action.sa_handler = [](int) {};
+            sigemptyset(&action.sa_mask);
+            return sigaction(signal(), &action, nullptr) == 0;
+        }();
+        if (!handled)
+            return;
+        sigevent event {};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = signal();
+        event._sigev_un._tid = ::gettid();
+        if (::timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0)
+            return;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+        itimerspec when {};
+        when.it_value = { static_cast<time_t>(seconds.count()),
+                          static_cast<long>(std::chrono::nanoseconds(wait - seconds).count()) };
+        when.it_interval = { 0, 10'000'000 };
+        if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0)
+            when.it_value.tv_nsec = 1; // zero would disarm it
+        const sigset_t own = ownSignal();
+        if (::timer_settime(timer_, 0, &when, nullptr) != 0 || pthread_sigmask(SIG_UNBLOCK, &own, &mask_) != 0) {
+            ::timer_delete(timer_);
+            return;
+        }
+        armed_ = true;
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+    ~Deadline()
+    {
+        if (!armed_)
+            return;
+        ::timer_delete(timer_);
+        // A signal of the timer's may still be on its way: taken here, it
+        // cannot interrupt anyone else's call.
+        const sigset_t own = ownSignal();
+        pthread_sigmask(SIG_BLOCK, &own, nullptr);
+        const timespec now {};
+        while (::sigtimedwait(&own, nullptr, &now) > 0) {
+        }
+        pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+    }
+
+    bool armed() const noexcept { return armed_; }
+    bool passed() const { return std::chrono::steady_clock::now() >= end_; }
+
+private:
+    static int signal() { return SIGRTMIN + 1; }
+    static sigset_t ownSignal()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, signal());
+        return set;
+    }
+
+    std::chrono::steady_clock::time_point end_;
+    timer_t timer_ {};
+    sigset_t mask_ {};
+    bool armed_ = false;
+};
+
 // An exclusive flock on a file beside the profile. The profile itself is
 // replaced by every write, which would take a lock on it away with it. The
-// wait is a loop of tries rather than one blocking call: a blocked flock
-// would sleep through the signal that is to end the clock.
+// wait is in the kernel, so that a writer has the lock the moment it is free
+// however busy the machine, and it has a deadline, so that a lock that is
+// never let go cannot keep the clock from ending: a signal that is to end it
+// does not interrupt the wait (its handler restarts the calls it lands in).
 class FileLock {
 public:
+    // O_NONBLOCK: a FIFO in the lock file's place must not hang the save.
     explicit FileLock(const std::string& path)
-        : path_(path), fd_(openFile(path, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600))
+        : path_(path), fd_(openFile(path, O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600))
     {
         if (!fd_) {
             failure_ = describe("cannot open its lock file " + path, errno);
             return;
         }
-        const bool stuck = stuckLocks().contains(path);
-        const auto wait = stuck ? std::min(ProfileFiles().lockWait, std::chrono::milliseconds(100))
-                                : ProfileFiles().lockWait;
-        const auto deadline = std::chrono::steady_clock::now() + wait;
+        // A try first, which costs nothing when the lock is free; then the
+        // wait. Without a timer no call may block, and the wait is a loop of
+        // tries.
+        std::optional<Deadline> deadline;
         for (;;) {
-            if (ProfileFiles().flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) {
-                held_ = true;
-                stuckLocks().erase(path);
+            if (lock(deadline && deadline->armed() ? LOCK_EX : LOCK_EX | LOCK_NB))
                 return;
-            }
-            if (errno == EINTR)
-                continue;
-            if (errno != EWOULDBLOCK) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
                 failure_ = describe("cannot lock " + path, errno);
                 return;
             }
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= deadline)
+            if (!deadline) {
+                const bool stuck = stuckLocks().contains(path);
+                deadline.emplace(stuck ? std::min(ProfileFiles().lockWait, std::chrono::milliseconds(100))
+                                       : ProfileFiles().lockWait);
+            } else if (deadline->passed()) {
                 break;
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - now,
-                                                                                     std::chrono::milliseconds(10)));
+            } else if (errno == EWOULDBLOCK) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
         stuckLocks().insert(path);
         failure_ = "another process holds " + path;
@@ -466,13 +575,24 @@ public:
     ~FileLock()
     {
         if (held_)
-            ProfileFiles().flock(fd_.get(), LOCK_UN);
+            uninterrupted([&] { return ProfileFiles().flock(fd_.get(), LOCK_UN); });
     }
 
     bool held() const noexcept { return held_; }
     const std::string& failure() const noexcept { return failure_; }
 
 private:
+    // True when locked; else errno says why not. A lock that was had ends the
+    // short waits of a lock that was stuck.
+    bool lock(int operation)
+    {
+        if (ProfileFiles().flock(fd_.get(), operation) != 0)
+            return false;
+        held_ = true;
+        stuckLocks().erase(path_);
+        return true;
+    }
+
     std::string path_;
     FileDescriptor fd_;
     bool held_ = false;
@@ -521,14 +641,14 @@ bool isOurTemporary(std::string_view entry, const std::string& name)
 // other writer's file can be among them.
 void removeStaleTemporaries(const std::string& target)
 {
-    DIR* folder = ::opendir(folderOf(target).c_str());
+    DIR* folder = uninterrupted([&] { return ::opendir(folderOf(target).c_str()); });
     if (!folder)
         return;
     const std::unique_ptr<DIR, int (*)(DIR*)> closer(folder, ::closedir);
     const std::string name = nameOf(target);
     while (const dirent* entry = ::readdir(folder)) {
         if (isOurTemporary(entry->d_name, name))
-            ::unlinkat(::dirfd(folder), entry->d_name, 0);
+            uninterrupted([&] { return ::unlinkat(::dirfd(folder), entry->d_name, 0); });
     }
 }
 
@@ -551,7 +671,7 @@ public:
         }
         created_ = true;
         struct stat info {};
-        if (::fstat(fd_.get(), &info) == 0)
+        if (uninterrupted([&] { return ProfileFiles().fstat(fd_.get(), &info); }) == 0)
             inode_ = info.st_ino;
     }
     TempFile(const TempFile&) = delete;
@@ -559,7 +679,7 @@ public:
     ~TempFile()
     {
         if (created_ && !renamed_)
-            ::unlink(path_.c_str());
+            uninterrupted([&] { return ::unlink(path_.c_str()); });
     }
 
     // Puts text in place of target, with old's mode and group when there is
@@ -573,12 +693,12 @@ public:
         if (old) {
             // The mode is the user's choice; the group may be one we are not
             // in, and then the file keeps ours.
-            if (::fchmod(fd_.get(), old->st_mode & 07777) != 0)
+            if (uninterrupted([&] { return ::fchmod(fd_.get(), old->st_mode & 07777); }) != 0)
                 return describe("cannot give the new file the old one's mode", errno);
             if (old->st_gid != ::getegid())
-                (void)!::fchown(fd_.get(), static_cast<uid_t>(-1), old->st_gid);
+                uninterrupted([&] { return ::fchown(fd_.get(), static_cast<uid_t>(-1), old->st_gid); });
         }
-        if (!retried([&] { return ProfileFiles().fsync(fd_.get()); }))
+        if (uninterrupted([&] { return ProfileFiles().fsync(fd_.get()); }) != 0)
             return describe("cannot sync the new file", errno);
         if (!fd_.close())
             return describe("cannot close the new file", errno);
@@ -589,23 +709,13 @@ public:
         // nothing to undo, so it does not fail the write.
         FileDescriptor folder = openFile(folderOf(target), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder)
-            retried([&] { return ProfileFiles().fsync(folder.get()); });
+            uninterrupted([&] { return ProfileFiles().fsync(folder.get()); });
         return {};
     }
 
     ino_t inode() const noexcept { return inode_; }
 
 private:
-    template <class Call> static bool retried(Call call)
-    {
-        for (;;) {
-            if (call() == 0)
-                return true;
-            if (errno != EINTR)
-                return false;
-        }
-    }
-
     // An interrupted rename may have happened all the same; then the retry
     // finds no file to move and the target is ours.
     bool renameOver(const std::string& target)
@@ -620,7 +730,8 @@ private:
             }
             const int error = errno;
             struct stat info {};
-            if (interrupted && error == ENOENT && ::stat(target.c_str(), &info) == 0 && info.st_ino == inode_)
+            if (interrupted && error == ENOENT && uninterrupted([&] { return ::stat(target.c_str(), &info); }) == 0
+                && info.st_ino == inode_)
                 return true;
             errno = error;
             return false;
@@ -732,7 +843,7 @@ ProfileFile unreadable(std::string why) { return { ProfileFile::Status::Unreadab
 ProfileFile readProfileFile(const std::string& path)
 {
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
+    if (uninterrupted([&] { return ::stat(path.c_str(), &info); }) == 0) {
         if (auto document = documents().find(info))
             return { ProfileFile::Status::Read, {}, info, std::move(document) };
     }
@@ -743,7 +854,7 @@ ProfileFile readProfileFile(const std::string& path)
             return { ProfileFile::Status::Missing, {}, {}, nullptr };
         return unreadable(describe("cannot be opened", errno));
     }
-    if (::fstat(fd.get(), &info) != 0)
+    if (uninterrupted([&] { return ProfileFiles().fstat(fd.get(), &info); }) != 0)
         return unreadable(describe("cannot be examined", errno));
     if (!S_ISREG(info.st_mode))
         return unreadable("is not a regular file");
@@ -806,7 +917,7 @@ int makeFolders(const std::string& folder)
 {
     for (auto slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string prefix = folder.substr(0, slash);
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
+        if (uninterrupted([&] { return ::mkdir(prefix.c_str(), 0700); }) != 0 && errno != EEXIST)
             return errno;
         if (slash == std::string::npos)
             return 0;
@@ -821,12 +932,12 @@ std::optional<std::string> followFinalLinks(std::string path)
 {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0)
+        if (uninterrupted([&] { return ::lstat(path.c_str(), &info); }) != 0)
             return errno == ENOENT ? std::optional(path) : std::nullopt;
         if (!S_ISLNK(info.st_mode))
             return path;
         std::string target(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        const ssize_t length = uninterrupted([&] { return ::readlink(path.c_str(), target.data(), target.size()); });
         if (length < 0)
             return std::nullopt;
         if (static_cast<std::size_t>(length) == target.size()) {
@@ -849,7 +960,7 @@ std::string whyNotReplace(const std::string& path, const struct stat& info)
         return "belongs to another user";
     if ((info.st_mode & S_IWUSR) == 0)
         return "is read-only";
-    if (::access(path.c_str(), W_OK) != 0)
+    if (uninterrupted([&] { return ::access(path.c_str(), W_OK); }) != 0)
         return describe("may not be written", errno);
     return {};
 }
@@ -883,7 +994,7 @@ std::string storeValue(const std::string& path, std::string_view app, std::strin
     if (auto failure = temp.replace(*target, document->text(), exists ? &file.info : nullptr); !failure.empty())
         return failure;
     struct stat info {};
-    if (::stat(target->c_str(), &info) == 0 && info.st_ino == temp.inode())
+    if (uninterrupted([&] { return ::stat(target->c_str(), &info); }) == 0 && info.st_ino == temp.inode())
         documents().remember(info, std::move(document));
     return {};
 }

@@ -56,7 +56,9 @@ public:
     // Makes value the key's whole value: replaces the first entry, or adds
     // one at the end of the first section named app, or adds that section at
     // the end. The generated comment above the entry follows the value. New
-    // lines end as the file's first line does.
+    // lines end as the file's first line does, or in "\r\n" where a lone
+    // "\r" would join a blank line's "\n" after it: every line of the file
+    // but the key's own reads back as it was.
     void set(std::string_view app, std::string_view key, std::span<const std::byte> value);
 
     std::string text() const;
@@ -72,6 +74,7 @@ private:
     };
 
     Line parse(std::string_view text) const;
+    static bool joinsNext(const Line& line, const Line& next);
     std::optional<std::size_t> findEntry(std::string_view app, std::string_view key) const;
     std::optional<std::size_t> findSection(std::string_view app) const;
     std::size_t endOfSection(std::size_t header) const;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace pm {
@@ -13,6 +14,7 @@ namespace pm {
 struct ProfileFileOperations {
     int (*open)(const char* path, int flags, mode_t mode);
     int (*flock)(int fd, int operation);
+    int (*fstat)(int fd, struct stat* info);
     ssize_t (*read)(int fd, void* buffer, std::size_t count);
     ssize_t (*write)(int fd, const void* buffer, std::size_t count);
     int (*fsync)(int fd);

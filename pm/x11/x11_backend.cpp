@@ -350,6 +350,8 @@ Millis X11Backend::wallOffset() const
 
 void X11Backend::waitForEvent(std::optional<Millis> deadline)
 {
+    // The start is over: a signal from now on is seen here.
+    signals_.listen();
     for (;;) {
         pump(); // which flushes what we have sent before anything sleeps
         if (!queue_.empty())

@@ -26,10 +26,11 @@ namespace pm::x11 {
 // opened.
 std::unique_ptr<Backend> OpenBackend();
 
-// Makes SIGTERM, SIGINT and SIGHUP end the process with status 0 until a
-// backend is open, and a close of the session's windows from then on. The
-// entry calls it first, before any time goes by in which such a signal would
-// kill the process outright.
+// Makes SIGTERM, SIGINT and SIGHUP end the process with status 0 at once
+// until the session first waits for events, whatever its start is doing, and
+// a close of the session's windows from then on. The entry calls it first,
+// before any time goes by in which such a signal would kill the process
+// outright.
 void CatchEndSignals();
 
 } // namespace pm::x11

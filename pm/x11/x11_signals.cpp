@@ -16,10 +16,11 @@ constexpr std::array<int, 3> endSignals { SIGTERM, SIGINT, SIGHUP };
 
 std::atomic<int> signalWriteEnd { -1 };
 
-// Without a pipe, nothing of the session is open: no settings are loaded and
-// no window is shown, so there is nothing to save and the request is met at
-// once. With one, the event wait sees the byte and the windows close as after
-// a close request.
+// Until the session first waits for events, it is starting: nothing it
+// loaded has changed, so there is nothing to save, and whatever the start is
+// doing (a call that blocks among them) the request is met at once. From
+// then on the event wait sees the byte and the windows close as after a
+// close request.
 extern "C" void onSignal(int)
 {
     const int saved = errno;
@@ -74,8 +75,13 @@ SignalPipe::SignalPipe()
     }
     read_ = FileDescriptor(fds[0]);
     write_ = FileDescriptor(fds[1]);
-    signalWriteEnd.store(write_.get());
     installHandler(&previous_);
+}
+
+void SignalPipe::listen()
+{
+    if (write_.get() >= 0)
+        signalWriteEnd.store(write_.get());
 }
 
 SignalPipe::~SignalPipe()

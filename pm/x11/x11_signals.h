@@ -40,7 +40,8 @@ private:
 };
 
 // One per process at a time: the signal handler can reach only a global. It
-// takes over from CatchEndSignals, and hands back to it when it goes.
+// takes over from CatchEndSignals, and hands back to it when it goes. Until
+// listen() a signal still ends the process at once.
 class SignalPipe {
 public:
     SignalPipe();
@@ -49,6 +50,9 @@ public:
     SignalPipe& operator=(const SignalPipe&) = delete;
 
     int readEnd() const { return read_.get(); }
+    // From now on a signal is a byte on the pipe: the caller is about to
+    // wait on its read end.
+    void listen();
     // Empties the pipe; true when a signal had arrived.
     bool drain();
 

@@ -9,13 +9,16 @@ Usage: tick_e2e.py CASE path/to/zorvik   (ctest runs one CASE per test)
 
 import os
 import re
+import shutil
+import signal
 import statistics
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import XSession, check, main, read_profile, require_tools, wait_for  # noqa: E402
+from xsession import (TestFailure, XSession, check, encode_profile, main, position_bytes,  # noqa: E402
+                      read_profile, require_tools, wait_for)
 from zorvik_e2e import format_buffer, open_dialog  # noqa: E402
 
 # Opening the input method reads the locale's compose table: Xlib finds it
@@ -109,6 +112,107 @@ def second_start_reads_no_font_configuration(binary):
         check(FONT_CONFIGURATION.search(read(log)), "a new fonts.conf of the user's was not read")
 
 
+def cache_unescape(field):
+    return (field.replace("%09", "\t").replace("%0A", "\n").replace("%0D", "\r")
+            .replace("%25", "%"))
+
+
+def cache_escape(field):
+    return (field.replace("%", "%25").replace("\t", "%09").replace("\n", "%0A")
+            .replace("\r", "%0D"))
+
+
+def state_text(path):
+    """A path's state as the font cache records it (a link's own)."""
+    st = os.lstat(path)
+    return "%d:%d:%o:%d:%d.%09d:%d.%09d" % (
+        st.st_dev, st.st_ino, st.st_mode, st.st_size, st.st_mtime_ns // 10**9, st.st_mtime_ns % 10**9,
+        st.st_ctime_ns // 10**9, st.st_ctime_ns % 10**9)
+
+
+def pattern_text(value):
+    """A value as fontconfig's text form of a pattern writes it."""
+    for c in "\\:,=":
+        value = value.replace(c, "\\" + c)
+    return value
+
+
+def cache_entries(cache):
+    """The font cache's lines, and the fields of its one entry."""
+    with open(cache) as f:
+        lines = f.read().splitlines()
+    entries = [i for i, line in enumerate(lines) if line.startswith("entry\t")]
+    check(len(entries) == 1, "%d entries in the font cache" % len(entries))
+    fields = lines[entries[0]].split("\t")
+    check(len(fields) == 13, "an entry of %d fields in the font cache" % len(fields))
+    return lines, entries[0], fields
+
+
+def vouch_for(cache, path):
+    """Makes the font cache's entry name path as its face's file, with a
+    record of path's own: a cache as valid as the clock's but for what the
+    file is."""
+    lines, at, fields = cache_entries(cache)
+    before = cache_unescape(fields[9])
+    prepared = cache_unescape(fields[8])
+    check("file=" + pattern_text(before) in prepared, "the entry's pattern names no file: %r" % prepared)
+    prepared = prepared.replace("file=" + pattern_text(before), "file=" + pattern_text(path))
+    real = os.path.realpath(path)
+    fields[8:13] = [cache_escape(v) for v in (prepared, path, state_text(path), real, state_text(real))]
+    lines[at] = "\t".join(fields)
+    with open(cache, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def font_cache_naming_a_fifo(binary):
+    """A font cache whose entry names a FIFO as its face's file, in a cache
+    that is otherwise valid (as a control shows: the same entry naming a copy
+    of the font is used without fontconfig's configuration): the clock
+    starts without opening the FIFO, draws what fontconfig gives, as without
+    a cache, and ends on SIGTERM."""
+    profile = encode_profile({"Zorvik": {"POSITION": position_bytes(40, 30), "SELECTINFO": format_buffer(b"Zorvik 12:34")}})
+    with XSession(window_manager=True) as s:
+        cache = os.path.join(s.tmp, ".cache", "zorvik", "fonts")
+
+        def start(log):
+            s.write_profile(profile)
+            s.clock, out = traced(s, binary, "openat", log)
+            win = s.wait_clock_window()
+            return win, s.clock_region(win).data, out
+
+        win, expected, _ = start("openat-1.log")
+        check(s.stop_clock("close") == 0, "non-zero exit: %s" % s.clock_stderr())
+        check(os.path.isfile(cache), "no font cache at %s" % cache)
+
+        copy = os.path.join(s.tmp, "copy.ttf")
+        shutil.copyfile(cache_unescape(cache_entries(cache)[2][9]), copy)
+        vouch_for(cache, copy)
+        copy_win, drawn, log = start("openat-2.log")
+        check(s.stop_clock("close") == 0, "non-zero exit: %s" % s.clock_stderr())
+        check(not FONT_CONFIGURATION.search(read(log)), "the entry naming a copy of the font was not used")
+        check((copy_win.width, copy_win.height, drawn) == (win.width, win.height, expected),
+              "the copy of the font drew other pixels")
+
+        fifo = os.path.join(s.tmp, "face.fifo")
+        os.mkfifo(fifo)
+        vouch_for(cache, fifo)
+        fifo_win, drawn, log = start("openat-3.log")
+        trace = read(log)
+        opens = [line for line in trace.splitlines() if '"%s"' % fifo in line]
+        check(all("O_NONBLOCK" in line for line in opens), "the FIFO was opened to wait: %s" % opens)
+        check(FONT_CONFIGURATION.search(trace), "fontconfig was not asked")
+        check((fifo_win.width, fifo_win.height, drawn) == (win.width, win.height, expected),
+              "the clock drew other pixels than fontconfig's face gives")
+        # The signal goes to the clock, not to strace, whose status is the clock's.
+        with open("/proc/%d/task/%d/children" % (s.clock.pid, s.clock.pid)) as f:
+            os.kill(int(f.read().split()[0]), signal.SIGTERM)
+        try:
+            status = s.clock.wait(timeout=2)
+        except subprocess.TimeoutExpired:
+            raise TestFailure("the clock did not end within 2 s of SIGTERM")
+        check(status == 0, "exit status %d after SIGTERM: %s" % (status, s.clock_stderr()))
+
+
 def wake_phases(log):
     """Where in its second of the wall clock each timed-out wait ended."""
     phases = []
@@ -165,6 +269,7 @@ CASES = {
     "input_method_waits_for_the_entry_field": input_method_waits_for_the_entry_field,
     "two_clocks_tick_on_the_second": two_clocks_tick_on_the_second,
     "second_start_reads_no_font_configuration": second_start_reads_no_font_configuration,
+    "font_cache_naming_a_fifo": font_cache_naming_a_fifo,
 }
 
 if __name__ == "__main__":

@@ -394,6 +394,42 @@ def signal_before_display(binary):
             server.close()
 
 
+def wait_channel(pid):
+    try:
+        with open("/proc/%d/wchan" % pid) as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
+def signal_while_start_waits(binary):
+    """A start that waits in a call that never returns (fontconfig opening a
+    FIFO where the user's fonts.conf would be, with no cached answer to spare
+    it): SIGTERM, SIGINT or SIGHUP ends the clock within a second with status
+    0, the profile as it was; nothing loaded had changed, so nothing is lost."""
+    original = encode_profile({"Zorvik": {"POSITION": position_bytes(7, 9)}}, "; kept comment")
+    with XSession() as s:
+        folder = os.path.join(s.tmp, "config", "fontconfig")
+        os.makedirs(folder)
+        os.mkfifo(os.path.join(folder, "fonts.conf"))
+        for name in ("TERM", "INT", "HUP"):
+            s.write_profile(original)
+            clock = s.start_clock(binary)
+            wait_for(lambda: clock.poll() is not None or wait_channel(clock.pid) == "wait_for_partner", 5,
+                     "the start to wait in its open of the FIFO")
+            check(clock.poll() is None, "SIG%s: the clock ended before the signal: %s" % (name, s.clock_stderr()))
+            check(not s.find_windows(), "SIG%s: the window was shown, so the start did not wait" % name)
+            clock.send_signal(getattr(signal, "SIG" + name))
+            try:
+                status = clock.wait(timeout=1)
+            except subprocess.TimeoutExpired:
+                raise TestFailure("SIG%s: the clock did not end within 1 s" % name)
+            check(status == 0, "SIG%s while the start waits: %s %r" % (
+                name, "killed by signal %d" % -status if status < 0 else "status %d" % status, s.clock_stderr()))
+            with open(s.profile) as f:
+                check(f.read() == original, "SIG%s: the profile was changed" % name)
+
+
 def no_display(binary):
     """Without a reachable X server: a message about the display on stderr,
     a non-zero status, and the profile left as it was."""
@@ -742,6 +778,7 @@ CASES = {
     "close_by_signal": close_by_signal,
     "signal_during_start": signal_during_start,
     "signal_before_display": signal_before_display,
+    "signal_while_start_waits": signal_while_start_waits,
     "no_display": no_display,
 }
 

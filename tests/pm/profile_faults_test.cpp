@@ -21,22 +21,26 @@ using namespace profile_test;
 
 // ------------------------------------------------------- injected faults
 
-enum class Op { Open, Flock, Read, Write, Fsync, Rename, Close };
-constexpr const char* opNames[] = { "open", "flock", "read", "write", "fsync", "rename", "close" };
+enum class Op { Open, Flock, Fstat, Read, Write, Fsync, Rename, Close };
+constexpr const char* opNames[] = { "open", "flock", "fstat", "read", "write", "fsync", "rename", "close" };
 
 // One fault: the nth call of op fails with error. Close and rename can also
 // do their work and still report the error, as Linux may after a signal.
+// Or, with everyCall, the first try of every call of every operation fails
+// and the next one does not.
 struct Fault {
     Op op = Op::Open;
     int nth = 0; // 0: no fault
     int error = 0;
     bool doneAnyway = false;
-    int calls[7] {};
+    bool everyCall = false;
+    int calls[std::size(opNames)] {};
     bool fired = false;
 
     bool strikes(Op called)
     {
-        if (++calls[static_cast<int>(called)] != nth || called != op)
+        const int call = ++calls[static_cast<int>(called)];
+        if (everyCall ? call % 2 == 0 : call != nth || called != op)
             return false;
         fired = true;
         return true;
@@ -55,6 +59,7 @@ const pm::ProfileFileOperations faulty {
         return fault.strikes(Op::Open) ? fail(fault.error) : ::open(path, flags, mode);
     },
     .flock = [](int fd, int operation) { return fault.strikes(Op::Flock) ? fail(fault.error) : ::flock(fd, operation); },
+    .fstat = [](int fd, struct stat* info) { return fault.strikes(Op::Fstat) ? fail(fault.error) : ::fstat(fd, info); },
     .read = [](int fd, void* buffer, std::size_t count) -> ssize_t {
         return fault.strikes(Op::Read) ? fail(fault.error) : ::read(fd, buffer, count);
     },
@@ -124,7 +129,7 @@ protected:
 // Every call of every operation a write makes, failed in turn with each error.
 TEST_F(ProfileFaults, EveryFailedCallLeavesTheOldFileOrTheNewOneAndSaysWhich)
 {
-    const Op ops[] = { Op::Open, Op::Flock, Op::Read, Op::Write, Op::Fsync, Op::Rename, Op::Close };
+    const Op ops[] = { Op::Open, Op::Flock, Op::Fstat, Op::Read, Op::Write, Op::Fsync, Op::Rename, Op::Close };
     for (const Op op : ops) {
         for (const int error : { EIO, ENOSPC, EACCES, EINTR }) {
             SCOPED_TRACE(std::string(opNames[static_cast<int>(op)]) + " " + std::strerror(error));
@@ -147,6 +152,14 @@ TEST_F(ProfileFaults, EveryFailedCallLeavesTheOldFileOrTheNewOneAndSaysWhich)
             }
         }
     }
+}
+
+// A signal at every moment of a write: each call is interrupted once.
+TEST_F(ProfileFaults, AWriteInterruptedAtEveryCallStillStoresItsValue)
+{
+    EXPECT_TRUE(writeUnder({ .error = EINTR, .everyCall = true }));
+    for (const Op op : { Op::Open, Op::Flock, Op::Fstat, Op::Read, Op::Write, Op::Fsync, Op::Rename, Op::Close })
+        EXPECT_GE(fault.calls[static_cast<int>(op)], 2) << opNames[static_cast<int>(op)] << " was never interrupted";
 }
 
 TEST_F(ProfileFaults, WritesCutShortOrInterruptedAfterTheirWork)
@@ -219,6 +232,50 @@ TEST_F(ProfileFaults, LockHeldByAnotherProcessFailsTheWriteInBoundedTime)
     ::close(ready[0]);
     ::close(ready[1]);
     EXPECT_TRUE(write(HINI_SYSTEMPROFILE, "Zorvik", "K", { 2 }));
+    EXPECT_EQ(readFile(file), newText);
+}
+
+TEST_F(ProfileFaults, ALockFileThatIsAFifoHangsNothing)
+{
+    const fs::path file = freshProfile();
+    ASSERT_EQ(::mkfifo((file.string() + ".lock").c_str(), 0600), 0);
+    alarm(10); // a FIFO opened to wait for a writer would wait here
+    testing::internal::CaptureStderr();
+    const bool stored = write(HINI_SYSTEMPROFILE, "Zorvik", "K", { 2 });
+    testing::internal::GetCapturedStderr();
+    alarm(0);
+    EXPECT_EQ(readFile(file), stored ? newText : oldText);
+}
+
+// A lock that is never let go: the first write of a save waits for it the
+// whole time, the others of that save only briefly (the clock must end soon
+// after a signal), until a write has the lock again.
+TEST_F(ProfileFaults, AStuckLockHoldsUpOnlyTheFirstWriteUntilItIsHadAgain)
+{
+    const fs::path file = freshProfile();
+    pm::ProfileFiles().lockWait = std::chrono::milliseconds(1000);
+    const int holder = ::open((file.string() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    // How long a write took, and that it failed.
+    auto failedWrite = [](const char* key) {
+        const auto start = std::chrono::steady_clock::now();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(write(HINI_SYSTEMPROFILE, "Zorvik", key, { 3 })) << key;
+        testing::internal::GetCapturedStderr();
+        return std::chrono::steady_clock::now() - start;
+    };
+
+    const auto first = failedWrite("POSITION");
+    EXPECT_GE(first, std::chrono::milliseconds(1000));
+    for (const char* key : { "FOREGROUND", "BACKGROUND", "PUTINBORDER", "SELECTINFO" })
+        EXPECT_LT(failedWrite(key), first / 2) << key;
+
+    ASSERT_EQ(::flock(holder, LOCK_UN), 0);
+    EXPECT_TRUE(write(HINI_SYSTEMPROFILE, "Zorvik", "K", { 2 }));
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    EXPECT_GE(failedWrite("POSITION"), std::chrono::milliseconds(1000));
+    ::close(holder);
     EXPECT_EQ(readFile(file), newText);
 }
 

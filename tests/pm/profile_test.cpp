@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -456,35 +459,99 @@ std::string WriterKey(int writer, int write)
     return key;
 }
 
+// Processes that keep every core of the machine busy while they live, as
+// other programs may when the clock saves: a writer waiting for the lock then
+// gets the processor late, and must not lose its turn for that.
+class BusyCores {
+public:
+    BusyCores()
+    {
+        cpu_set_t cpus;
+        CPU_ZERO(&cpus);
+        const int count = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 2;
+        for (int i = 0; i < count; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                alarm(120); // should the test never end them
+                volatile unsigned long turns = 0;
+                for (;;)
+                    turns = turns + 1;
+            }
+            if (child > 0)
+                spinners_.push_back(child);
+        }
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+    ~BusyCores()
+    {
+        for (const pid_t child : spinners_)
+            ::kill(child, SIGKILL);
+        for (const pid_t child : spinners_)
+            waitpid(child, nullptr, 0);
+    }
+
+    std::size_t count() const { return spinners_.size(); }
+
+private:
+    std::vector<pid_t> spinners_;
+};
+
+// What writer p writes for its ith write.
+Bytes WriterValue(int writer, int write)
+{
+    return { static_cast<unsigned char>(writer), static_cast<unsigned char>(write >> 8),
+             static_cast<unsigned char>(write) };
+}
+
+// Writers of one file at once, each of its own keys and of keys they all
+// write, on a machine whose cores are all busy: not one write may fail.
 TEST_F(ProfileTest, ConcurrentWritersLoseNothing)
 {
-    constexpr int writes = 200;
-    pid_t children[2] {};
-    for (int p = 0; p < 2; ++p) {
+    // Enough of them for long enough that a writer who missed the moments
+    // when the lock was free would wait past the two seconds.
+    constexpr int writers = 16;
+    constexpr int writes = 80;
+    const BusyCores busy;
+    ASSERT_GE(busy.count(), 1u);
+    pid_t children[writers] {};
+    for (int p = 0; p < writers; ++p) {
         children[p] = fork();
         ASSERT_GE(children[p], 0);
         if (children[p] == 0) {
             int failures = 0;
             for (int i = 0; i < writes; ++i) {
-                const std::string key = WriterKey(p, i);
-                failures += !write(HINI_SYSTEMPROFILE, "Zorvik", key.c_str(),
-                                   { static_cast<unsigned char>(p), static_cast<unsigned char>(i) });
+                const std::string own = WriterKey(p, i);
+                const std::string shared = "SHARED" + std::to_string(i % 5);
+                const Bytes value = WriterValue(p, i);
+                failures += !write(HINI_SYSTEMPROFILE, "Zorvik", own.c_str(), value);
+                failures += !write(HINI_SYSTEMPROFILE, "Zorvik", shared.c_str(), value);
             }
-            _exit(failures == 0 ? 0 : 1);
+            _exit(std::min(failures, 100));
         }
     }
-    for (pid_t child : children) {
+    for (int p = 0; p < writers; ++p) {
         int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_EQ(waitpid(children[p], &status, 0), children[p]);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "writes of writer " << p << " that failed";
     }
-    for (int p = 0; p < 2; ++p) {
+    for (int p = 0; p < writers; ++p) {
         for (int i = 0; i < writes; ++i) {
             const std::string key = WriterKey(p, i);
-            ASSERT_EQ(query(HINI_SYSTEMPROFILE, "Zorvik", key.c_str()),
-                      (Bytes { static_cast<unsigned char>(p), static_cast<unsigned char>(i) }))
-                << key;
+            ASSERT_EQ(query(HINI_SYSTEMPROFILE, "Zorvik", key.c_str()), WriterValue(p, i)) << key;
         }
+    }
+    // each shared key holds what one of the writers wrote there last
+    for (int k = 0; k < 5; ++k) {
+        const std::string key = "SHARED" + std::to_string(k);
+        const auto value = query(HINI_SYSTEMPROFILE, "Zorvik", key.c_str());
+        ASSERT_TRUE(value) << key;
+        bool someonesLast = false;
+        for (int p = 0; p < writers; ++p)
+            someonesLast = someonesLast || value == WriterValue(p, writes - 5 + k);
+        EXPECT_TRUE(someonesLast) << key;
     }
     EXPECT_EQ(namesIn(dir_), (std::vector<std::string> { "system.ini", "system.ini.lock" }));
 }

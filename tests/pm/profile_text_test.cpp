@@ -71,6 +71,65 @@ TEST(ProfileDocumentText, OddFilesReadAndWriteInTheirOwnForm)
     }
 }
 
+// The lines of a text as the profile reads them: "\r\n", a lone "\r" and a
+// lone "\n" each end one.
+std::vector<std::string> profileLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const auto at = text.find_first_of("\r\n");
+        if (at == std::string_view::npos) {
+            lines.emplace_back(text);
+            break;
+        }
+        lines.emplace_back(text.substr(0, at));
+        text.remove_prefix(at + (text.substr(at, 2) == "\r\n" ? 2 : 1));
+    }
+    return lines;
+}
+
+// A new line ends as the file's first line does; a lone "\r" put before a
+// blank line that ends in "\n" would make the two one line end, and the
+// blank line would be gone from the file as read again.
+TEST(ProfileDocumentText, ASaveKeepsTheBlankLinesWhateverTheLinesEnd)
+{
+    const Bytes one { 1 };
+    {
+        pm::ProfileDocument document("[Zorvik]\rA=1\n\n[]\n");
+        document.set("Zorvik", "POSITION", asBytes(one));
+        EXPECT_EQ(profileLines(document.text()),
+                  (std::vector<std::string> { "[Zorvik]", "A=1", "POSITION=01", "", "[]" }));
+    }
+    struct Case {
+        const char* name;
+        const char* app;
+        const char* key;
+        std::vector<std::string> after; // of "[Zorvik]", "A=02", "", "[]"
+    };
+    const Case cases[] = {
+        { "a key added", "Zorvik", "NEW", { "[Zorvik]", "A=02", "NEW=01", "", "[]" } },
+        { "a key replaced", "Zorvik", "A", { "[Zorvik]", "A=01", "", "[]" } },
+        { "a section added", "Other", "K", { "[Zorvik]", "A=02", "", "[]", "", "[Other]", "K=01" } },
+    };
+    for (const char* header : { "\r", "\n", "\r\n" }) {
+        for (const char* entry : { "\r", "\n", "\r\n" }) {
+            for (const char* blank : { "\r", "\n", "\r\n" }) {
+                if (entry == "\r"sv && blank[0] == '\n')
+                    continue; // no blank line there as the file is read
+                for (const auto& c : cases) {
+                    const std::string text = "[Zorvik]"s + header + "A=02" + entry + blank + "[]" + entry;
+                    SCOPED_TRACE(testing::PrintToString(text) + " " + c.name);
+                    pm::ProfileDocument document(text);
+                    document.set(c.app, c.key, asBytes(one));
+                    const std::string changed = document.text();
+                    EXPECT_EQ(profileLines(changed), c.after) << testing::PrintToString(changed);
+                    EXPECT_EQ(pm::ProfileDocument(changed).text(), changed);
+                }
+            }
+        }
+    }
+}
+
 TEST(ProfileDocumentText, AppNamesWithBracketsRoundTrip)
 {
     const Bytes one { 1 };
