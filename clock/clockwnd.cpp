@@ -1,5 +1,6 @@
 // ClientWndProc draws the time once a second and fits its frame to the text.
 #include <algorithm>
+#include <limits>
 
 #include "app/zorvik.h"
 #include "clock/timetext.h"
@@ -15,6 +16,12 @@ void FitFrameToTextBox(HWND frame, const POINTL* textBox, RECTL* fit)
     fit->xRight = textBox[TXTBOX_BOTTOMRIGHT].x - textBox[TXTBOX_BOTTOMLEFT].x;
     fit->yTop = textBox[TXTBOX_TOPLEFT].y - textBox[TXTBOX_BOTTOMLEFT].y + TEXT_HEIGHT_MARGIN;
     WinCalcFrameRect(frame, fit, FALSE);
+}
+
+// a + b held to what a LONG can hold: a stored place may be anywhere.
+LONG SumWithin(LONG a, LONG b)
+{
+    return static_cast<LONG>(std::clamp<long long>(static_cast<long long>(a) + b, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
 }
 
 } // namespace
@@ -35,16 +42,20 @@ BOOL SizeAndPlaceFrame(HWND hwnd)
     const HWND frame = WinQueryWindow(hwnd, QW_PARENT);
     FitFrameToTextBox(frame, textBox, &fit);
     fittedTextWidth = textBox[TXTBOX_BOTTOMRIGHT].x - textBox[TXTBOX_BOTTOMLEFT].x;
+    // How far the frame's corner lies from the client's: the border.
+    const LONG borderX = fit.xLeft - ClockSettings.framePos.x;
+    const LONG borderY = fit.yBottom - ClockSettings.framePos.y;
 
     ULONG positionLength = sizeof ClockSettings.framePos;
     const BOOL found = PrfQueryProfileData(HINI_SYSTEMPROFILE, titleText, "POSITION", &ClockSettings.framePos,
         &positionLength);
+    RECTL workArea;
     if (!found) {
-        // A first start: the clock stands in the desktop's corner above any
-        // panel, and framePos says so, so that the position saved at the end
-        // keeps it there. Raising is idempotent: refits never drift.
-        RECTL workArea;
-        if (WinQueryDesktopWorkArea(HWND_DESKTOP, &workArea)) {
+        // A first start: the clock stands in the corner of the primary
+        // monitor above any panel, and framePos says so, so that the
+        // position saved at the end keeps it there. Raising is idempotent:
+        // refits never drift.
+        if (WinQueryMonitorWorkArea(HWND_DESKTOP, nullptr, 0, &workArea)) {
             const LONG dx = std::max(ClockSettings.framePos.x, workArea.xLeft) - ClockSettings.framePos.x;
             const LONG dy = std::max(ClockSettings.framePos.y, workArea.yBottom) - ClockSettings.framePos.y;
             ClockSettings.framePos.x += dx;
@@ -54,8 +65,18 @@ BOOL SizeAndPlaceFrame(HWND hwnd)
         }
     }
 
-    const LONG x = found ? ClockSettings.framePos.x : fit.xLeft;
-    const LONG y = found ? ClockSettings.framePos.y : fit.yBottom;
+    LONG x = found ? ClockSettings.framePos.x : fit.xLeft;
+    LONG y = found ? ClockSettings.framePos.y : fit.yBottom;
+    const RECTL stored { x, y, SumWithin(x, fit.xRight), SumWithin(y, fit.yTop) };
+    if (found && !WinQueryMonitorWorkArea(HWND_DESKTOP, &stored, 0, &workArea)
+        && WinQueryMonitorWorkArea(HWND_DESKTOP, nullptr, 0, &workArea)) {
+        // A place that no monitor shows any more (one unplugged, a smaller
+        // screen, or under a panel): for this run the clock stands where a
+        // first start puts it. framePos keeps the stored place, which stays
+        // the user's until a drag moves the clock.
+        x = workArea.xLeft + borderX;
+        y = workArea.yBottom + borderY;
+    }
     return WinSetWindowPos(frame, NULLHANDLE, x, y, fit.xRight, fit.yTop, SWP_MOVE | SWP_SIZE);
 }
 

@@ -214,18 +214,20 @@ HWND CreateDialog(HWND owner, PFNWP proc, const DialogTemplate& t, PVOID createP
         + ((f.style & (FS_BORDER | FS_DLGBORDER)) ? WinQuerySysValue(HWND_DESKTOP, SV_CYBORDER) : 0);
     LONG x = u.cx(f.x);
     LONG y = u.cy(f.y);
+    POINTL anchor { x, y }; // what says which monitor the dialog is for
     if (f.style & FS_MOUSEALIGN) {
-        POINTL pointer {};
-        WinQueryPointerPos(HWND_DESKTOP, &pointer);
-        x += pointer.x;
-        y += pointer.y;
+        WinQueryPointerPos(HWND_DESKTOP, &anchor);
+        x += anchor.x;
+        y += anchor.y;
     }
-    // Kept where the user can reach it: inside the desktop's work area, so
-    // that no panel covers its buttons, or on the screen when it is too big
-    // for the work area.
+    // Kept where the user can reach it: inside the work area of the monitor
+    // it opens on (the pointer's, for one at the pointer), so that no panel
+    // covers its buttons and it does not straddle two monitors; on the
+    // screen when it is too big for that work area.
     RECTL area { 0, 0, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN) };
     RECTL workArea;
-    if (WinQueryDesktopWorkArea(HWND_DESKTOP, &workArea) && workArea.xRight - workArea.xLeft >= cx
+    const RECTL at { anchor.x, anchor.y, anchor.x, anchor.y };
+    if (WinQueryMonitorWorkArea(HWND_DESKTOP, &at, MWA_NEAREST, &workArea) && workArea.xRight - workArea.xLeft >= cx
         && workArea.yTop - workArea.yBottom >= cy)
         area = workArea;
     x = std::max<LONG>(area.xLeft, std::min(x, area.xRight - cx));

@@ -16,7 +16,9 @@
 #include <cerrno>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "pm/runtime.h"
 
@@ -27,6 +29,7 @@
 #include "x11_image.h"
 #include "x11_input.h"
 #include "x11_keys.h"
+#include "x11_monitors.h"
 #include "x11_selection.h"
 #include "x11_signals.h"
 #include "x11_surface.h"
@@ -62,6 +65,7 @@ public:
     DeviceSize screenSize() const override { return { connection_->width(), connection_->height() }; }
     double dpi() const override { return connection_->dpi(); }
     DeviceRect workArea() const override { return QueryWorkArea(*connection_).value_or(Backend::workArea()); }
+    std::vector<Monitor> monitors() const override;
     FontRendering fontRendering() const override { return connection_->fontRendering(); }
     SurfaceId createSurface(const SurfaceSpec& spec) override;
     void destroySurface(SurfaceId id) override;
@@ -109,6 +113,9 @@ private:
     Colormap colormap_ = None;
     std::unique_ptr<InputMethod> inputMethod_;
     bool inputMethodTried_ = false;
+    // Asked for when placement first needs the monitors: a start that
+    // places nothing asks the server nothing of them.
+    mutable std::optional<MonitorWatch> monitorWatch_;
     ClientLeader leader_;
     std::unique_ptr<IconPixmaps> icon_; // made for the first surface that brings one
     std::map<SurfaceId, std::unique_ptr<Surface>> surfaces_;
@@ -165,6 +172,18 @@ InputMethod* X11Backend::inputMethod()
         inputMethod_ = InputMethod::open(*connection_);
     }
     return inputMethod_.get();
+}
+
+std::vector<Monitor> X11Backend::monitors() const
+{
+    if (!alive())
+        return Backend::monitors();
+    if (!monitorWatch_)
+        monitorWatch_.emplace(*connection_);
+    std::vector<Monitor> known = monitorWatch_->monitors();
+    if (known.empty())
+        return Backend::monitors();
+    return WithWorkArea(std::move(known), workArea());
 }
 
 Surface* X11Backend::find(SurfaceId id) const
@@ -439,6 +458,8 @@ void X11Backend::pump()
 
 void X11Backend::translate(XEvent& ev)
 {
+    if (monitorWatch_ && monitorWatch_->handle(ev))
+        return;
     if (ev.type == connection_->shmCompletionEvent()) {
         const auto& done = reinterpret_cast<const XShmCompletionEvent&>(ev);
         if (Surface* s = find(idOf(done.drawable)))
@@ -519,7 +540,14 @@ void X11Backend::translate(XEvent& ev)
         // (the user with its help, a tool, its placement): the core follows,
         // so that a drag starts from where the window really is.
         if (ev.xconfigure.window == connection_->root()) {
-            connection_->setScreenSize(ev.xconfigure.width, ev.xconfigure.height);
+            // The size is asked for rather than taken from the news: with
+            // Xinerama the server also tells of one screen's own root under
+            // the same id (Xephyr does, when RandR is asked about it).
+            XWindowAttributes root {};
+            if (XGetWindowAttributes(display(), connection_->root(), &root))
+                connection_->setScreenSize(root.width, root.height);
+            if (monitorWatch_)
+                monitorWatch_->forget();
         } else if (const SurfaceId id = idOf(ev.xconfigure.window)) {
             if (const auto at = find(id)->configured(ev.xconfigure)) {
                 Event e;

@@ -109,19 +109,15 @@ INSTANTIATE_TEST_SUITE_P(Faults, DisplayLost,
 
 struct Far {
     const char* name;
-    LONG x, y;  // POSITION
-    int sideX;  // -1: left of the screen, +1: right of it
-    int sideY;  // -1: above the screen, +1: below it (device terms)
-    bool fits;  // the frame's rectangle fits in a LONG there, so a drag keeps its size
+    LONG x, y; // POSITION
 };
-
-// Which side of the screen a device interval lies off: -1 before it, +1
-// after it, 0 on it.
-int OffSide(int at, int size, int screen) { return at + size <= 0 ? -1 : at >= screen ? +1 : 0; }
 
 class FarPosition : public ::testing::TestWithParam<std::tuple<Far, LONG>> { };
 
-TEST_P(FarPosition, StaysOffTheScreenOnItsSideAndComesBackUnchanged)
+// No monitor shows such a place: for the run the clock stands where a first
+// start puts it (the client in the screen's corner), and the stored place
+// comes back unchanged.
+TEST_P(FarPosition, StandsInTheCornerForTheRunAndComesBackUnchanged)
 {
     const auto& [far, border] = GetParam();
     HeadlessApp app;
@@ -134,20 +130,15 @@ TEST_P(FarPosition, StaysOffTheScreenOnItsSideAndComesBackUnchanged)
                            d.poke();
                        } }),
         0);
-    // Within what X holds, and off the screen on the side POSITION says.
-    EXPECT_GE(shown.x, -32768);
-    EXPECT_LE(shown.x, 32767);
-    EXPECT_GE(shown.y, -32768);
-    EXPECT_LE(shown.y, 32767);
-    EXPECT_EQ(OffSide(shown.x, shown.width, kWidth), far.sideX) << "x " << shown.x;
-    EXPECT_EQ(OffSide(shown.y, shown.height, kHeight), far.sideY) << "y " << shown.y;
+    EXPECT_EQ(shown.x, -border);
+    EXPECT_EQ(shown.y + shown.height, kHeight + border);
     EXPECT_EQ(app.stored("POSITION"), PositionBytes(far.x, far.y));
 }
 
-TEST_P(FarPosition, AKeyboardDragBringsItOntoTheScreen)
+TEST_P(FarPosition, AKeyboardDragFromTheCornerStoresTheNewPlace)
 {
-    // The clock cannot be reached with the pointer there; the drag's own
-    // arithmetic from such a start is what is tried, with the keyboard.
+    // The user takes the clock from where it stands for the run: the place
+    // dropped, on the screen, becomes the stored one.
     const auto& [far, border] = GetParam();
     HeadlessApp app;
     const POINTL stored { far.x, far.y };
@@ -165,23 +156,21 @@ TEST_P(FarPosition, AKeyboardDragBringsItOntoTheScreen)
                       d.poke();
                   } }),
         0);
-    if (far.fits) {
-        EXPECT_GE(dropped.x, 0);
-        EXPECT_GE(dropped.y, 0);
-        EXPECT_LE(dropped.x + dropped.width, kWidth);
-        EXPECT_LE(dropped.y + dropped.height, kHeight);
-    }
+    EXPECT_GE(dropped.x, 0);
+    EXPECT_GE(dropped.y, 0);
+    EXPECT_LE(dropped.x + dropped.width, kWidth);
+    EXPECT_LE(dropped.y + dropped.height, kHeight);
     EXPECT_EQ(app.stored("POSITION"), PositionBytes(dropped.x, kHeight - dropped.y - dropped.height));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FarPosition,
-    ::testing::Combine(::testing::Values(Far { "Largest", INT32_MAX, INT32_MAX, +1, -1, false },
-                           Far { "Smallest", INT32_MIN, INT32_MIN, -1, +1, true },
-                           Far { "LargestXSmallestY", INT32_MAX, INT32_MIN, +1, +1, false },
-                           Far { "SmallestXLargestY", INT32_MIN, INT32_MAX, -1, -1, false },
-                           Far { "FarRightFarDown", 100000, -100000, +1, +1, true },
-                           Far { "FarLeftFarUp", -100000, 100000, -1, -1, true },
-                           Far { "JustPastX", 32768, 300, +1, 0, true }),
+    ::testing::Combine(::testing::Values(Far { "Largest", INT32_MAX, INT32_MAX },
+                           Far { "Smallest", INT32_MIN, INT32_MIN },
+                           Far { "LargestXSmallestY", INT32_MAX, INT32_MIN },
+                           Far { "SmallestXLargestY", INT32_MIN, INT32_MAX },
+                           Far { "FarRightFarDown", 100000, -100000 },
+                           Far { "FarLeftFarUp", -100000, 100000 },
+                           Far { "JustPastX", 32768, 300 }),
         ::testing::Values(0, 1)),
     [](const ::testing::TestParamInfo<std::tuple<Far, LONG>>& info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Bordered" : "Plain");

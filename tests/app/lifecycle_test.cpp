@@ -56,7 +56,7 @@ TEST(StartUp, CallsAndMessagesInOrder)
         { CALL, "WinQueryWindow" },
         { CALL, "WinCalcFrameRect" },
         { CALL, "PrfQueryProfileData POSITION" },
-        { CALL, "WinQueryDesktopWorkArea" }, // no stored position: stand clear of panels
+        { CALL, "WinQueryMonitorWorkArea" }, // no stored position: the primary monitor, clear of panels
         { CALL, "WinSetWindowPos" },
         { SENT, "frame", WM_SIZE },
         { SENT, "client", WM_SIZE },

@@ -118,17 +118,40 @@ INSTANTIATE_TEST_SUITE_P(Desktops, FirstStart,
         AreaCase { "HugeNumbers", pm::DeviceRect { 2147483000, 2147483000, 2147483000, 2147483000 }, 0, { 0, 0 } }),
     CaseName);
 
-TEST(StoredPosition, KeepsMeaningTheScreensCornerAsOrigin)
+// A stored place keeps meaning the screen's corner as origin: a clock even
+// partly inside the work area stands where the user put it, half under the
+// panel too. One wholly under the panel, which no user could reach, stands
+// in the work area's corner for this run, and the stored place stays the
+// user's until a drag.
+struct UnderPanelCase {
+    const char* name;
+    POINTL stored;
+    ULONG border;
+    Point shown; // the frame's lower-left corner
+};
+
+class UnderThePanel : public ::testing::TestWithParam<UnderPanelCase> { };
+
+TEST_P(UnderThePanel, StandsWhereStoredUnlessWhollyHiddenAndKeepsThePlaceStored)
 {
+    const UnderPanelCase c = GetParam();
     HeadlessApp app;
     app.setWorkArea(kBottomPanel);
-    const POINTL origin { 0, 0 };
-    app.store("POSITION", &origin, 8);
+    app.store("POSITION", &c.stored, 8);
+    app.store("PUTINBORDER", &c.border, 4);
     Placement at;
     ASSERT_EQ(app.run({ Wait(10), [&](HeadlessBackend&) { at = Where(app); } }), 0);
-    EXPECT_EQ(at.frame, P(origin)); // under the panel, where the user put it
-    EXPECT_EQ(*StoredPosition(app), P(origin));
+    EXPECT_EQ(at.frame, c.shown);
+    EXPECT_EQ(*StoredPosition(app), P(c.stored));
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, UnderThePanel,
+    ::testing::Values(UnderPanelCase { "PartlyAbove", { 0, 30 }, 0, { 0, 30 } },
+        UnderPanelCase { "JustReachingIn", { 100, 39 - 14 }, 0, { 100, 39 - 14 } },
+        UnderPanelCase { "WhollyUnder", { 0, 0 }, 0, { 0, 40 } },
+        UnderPanelCase { "WhollyUnderWithBorder", { 300, 5 }, 1, { -1, 39 } },
+        UnderPanelCase { "BelowTheScreen", { 500, -300 }, 0, { 0, 40 } }),
+    CaseName);
 
 // The drag's boundary stays the whole screen: the user may still put the
 // clock over the panel.

@@ -103,47 +103,33 @@ def server_lost_mid_restart(binary):
                   "restart round %d: PUTINBORDER is %s" % (i + 1, saved["PUTINBORDER"]))
 
 
-# (x, y) stored; which side of the screen the window must be off, in X's
-# terms: -1 left of / above the screen, +1 right of / below it.
+# (x, y) stored, far off the screen on every side and at a LONG's ends.
 FAR_CASES = [
-    ("far right, far down", 100000, -100000, +1, +1),
-    ("far left, far up", -100000, 100000, -1, -1),
-    ("the largest", 2 ** 31 - 1, 2 ** 31 - 1, +1, -1),
-    ("the smallest", -2 ** 31, -2 ** 31, -1, +1),
+    ("far right, far down", 100000, -100000),
+    ("far left, far up", -100000, 100000),
+    ("the largest", 2 ** 31 - 1, 2 ** 31 - 1),
+    ("the smallest", -2 ** 31, -2 ** 31),
+    ("just past X's range", 32768, 300),
 ]
 
 
-def off_side(pos, size, screen, partly):
-    """-1, +1 or 0: left of (above) the screen, right of (below) it, on it;
-    with partly, reaching past that edge is enough (openbox keeps a piece
-    of every window on the screen)."""
-    if pos + size <= 0 or (partly and pos < 0):
-        return -1
-    if pos >= screen or (partly and pos + size > screen):
-        return +1
-    return 0
-
-
 def far_position_does_not_wrap(binary):
-    """A stored position far off the screen puts the window off the screen
-    on that same side (X's 16-bit coordinates do not wrap it round; openbox
-    then pulls it back to that edge), and the position comes back
-    unchanged."""
+    """A stored position far off the screen, where no user could reach the
+    clock (nor X's 16-bit coordinates hold it): for the run the clock stands
+    in the work area's corner, with and without openbox, and the position
+    comes back unchanged."""
     for wm in (False, True):
         with XSession(window_manager=wm) as s:
-            for name, x, y, side_x, side_y in FAR_CASES:
+            for name, x, y in FAR_CASES:
                 what = "%s%s" % (name, " under openbox" if wm else "")
                 s.write_profile(encode_profile({"Zorvik": {"POSITION": position_bytes(x, y)}}))
                 s.start_clock(binary)
-                wid = wait_for(lambda: s.find_windows(), 5, "%s: the clock window" % what)[0]
-                win = wait_for(lambda: s.window_info(wid), 3, "%s: xwininfo" % what)
-                check(win.width > 0 and win.height > 0, "%s: %r" % (what, win))
+                win = s.wait_clock_window()
                 if wm:  # openbox's own placement comes after the clock's
                     time.sleep(0.3)
-                    win = s.window_info(wid)
-                got = (off_side(win.x, win.width, SCREEN_W, wm), off_side(win.y, win.height, SCREEN_H, wm))
-                check(got == (side_x, side_y), "%s: POSITION (%d,%d) put %r, off the screen %s, expected %s"
-                      % (what, x, y, win, got, (side_x, side_y)))
+                    win = s.window_info(win.wid)
+                check(win.x == 0 and win.y + win.height == SCREEN_H,
+                      "%s: POSITION (%d,%d) put %r, not in the corner" % (what, x, y, win))
                 check(s.stop_clock("TERM") == 0, "%s: non-zero exit: %s" % (what, s.clock_stderr()))
                 stored = read_profile(s.profile)["Zorvik"]["POSITION"]
                 check(stored == position_bytes(x, y).hex().upper(), "%s: POSITION came back as %s" % (what, stored))

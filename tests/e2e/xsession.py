@@ -155,13 +155,20 @@ class XSession:
     """with XSession(window_manager=True) as s: s.start_clock(binary) ...
 
     window_manager: False for none, True for openbox, or a name from
-    WINDOW_MANAGERS; screen: the Xvfb screen's (width, height)."""
+    WINDOW_MANAGERS; screen: the Xvfb screen's (width, height); heads: the
+    monitors' sizes, left to right, for a nested Xephyr of that many
+    screens joined by Xinerama (the screen is then all of them)."""
 
-    def __init__(self, window_manager=False, screen=(SCREEN_W, SCREEN_H), wm_config=""):
+    def __init__(self, window_manager=False, screen=(SCREEN_W, SCREEN_H), wm_config="", heads=None):
         self.window_manager = "openbox" if window_manager is True else window_manager
         check(not self.window_manager or self.window_manager in WINDOW_MANAGERS,
               "unknown window manager %r" % (self.window_manager,))
+        self.heads = heads
+        if heads:
+            screen = (sum(w for w, _ in heads), max(h for _, h in heads))
         self.width, self.height = screen
+        # The Xvfb under a nested server is a little larger than its window.
+        self.host_width, self.host_height = (screen[0] + 64, screen[1] + 64) if heads else screen
         self.wm_config = wm_config   # lines added to i3's configuration
         self.children = []          # every Popen we started, ended by PID
         self.tmp = tempfile.mkdtemp(prefix="zorvik-e2e-")
@@ -173,6 +180,8 @@ class XSession:
     def __enter__(self):
         try:
             require_tools()
+            if self.heads:
+                require_tools(("Xephyr",))
             if self.window_manager:
                 require_tools((self.window_manager,))
             self._start_server()
@@ -222,12 +231,41 @@ class XSession:
         return p
 
     def _start_server(self):
+        self.display = self._start_display(
+            ["Xvfb", "-screen", "0", "%dx%dx24" % (self.host_width, self.host_height), "-nolisten", "tcp",
+             "-noreset"],   # keep the desktop when the last client goes
+            "xvfb.log", os.environ)
+        self.xvfb = self.children[-1]
+        self.host_display = self.display
+        if self.heads:
+            # A nested server with a screen for each head, joined by
+            # Xinerama, as a desktop of several monitors is (one head: a
+            # screen whose size can change).
+            argv = ["Xephyr", "+xinerama" if len(self.heads) > 1 else "-resizeable", "-nolisten", "tcp",
+                    "-noreset"]
+            for w, h in self.heads:
+                argv += ["-screen", "%dx%d" % (w, h)]
+            host = dict(os.environ, DISPLAY=self.display)
+            self.display = self._start_display(argv, "xephyr.log", host)
+
+    def resize_nested(self, width, height):
+        """The nested server's window is resized on its host, as a monitor
+        that goes away (one head only: a resizable Xephyr)."""
+        host = dict(os.environ, DISPLAY=self.host_display)
+        out = subprocess.run(["xdotool", "search", "--name", "Xephyr"], env=host, stdout=subprocess.PIPE,
+                             timeout=10).stdout.split()
+        check(out, "no Xephyr window on the host")
+        subprocess.run(["xdotool", "windowsize", out[0], str(width), str(height)], env=host, check=True,
+                       timeout=10)
+        self.width, self.height = width, height
+
+    def _start_display(self, argv, log, env):
+        """Starts an X server that reports its display through -displayfd;
+        -> ':N'."""
         read_end, write_end = os.pipe()
         try:
-            self.xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                    "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp",
-                                    "-noreset"],   # keep the desktop when the last client goes
-                                   pass_fds=(write_end,), stdout=subprocess.DEVNULL, log="xvfb.log")
+            self.spawn(argv[:1] + ["-displayfd", str(write_end)] + argv[1:], pass_fds=(write_end,),
+                       stdout=subprocess.DEVNULL, log=log, env=env)
             os.close(write_end)
             write_end = None
             number = b""
@@ -237,10 +275,10 @@ class XSession:
                 ready, _, _ = select.select([read_end], [], [], max(0.0, left))
                 chunk = os.read(read_end, 64) if ready else b""
                 if not chunk:
-                    raise TestFailure("Xvfb did not report a display (see its log: %s)"
-                                      % self._log("xvfb.log"))
+                    raise TestFailure("%s did not report a display (see its log: %s)"
+                                      % (argv[0], self._log(log)))
                 number += chunk
-            self.display = ":" + number.decode().strip()
+            return ":" + number.decode().strip()
         finally:
             os.close(read_end)
             if write_end is not None:

@@ -210,6 +210,12 @@ def stored_position(binary, window_manager):
             s.start_clock(binary)
             win = s.wait_clock_window()
             expected = (x, SCREEN_H - y - win.height)
+            # A place wholly under a panel (fluxbox's toolbar) is no place
+            # to stand: the clock comes to the work area's corner instead.
+            ax, ay, aw, ah = s.work_area()
+            if (expected[0] >= ax + aw or expected[0] + win.width <= ax
+                    or expected[1] >= ay + ah or expected[1] + win.height <= ay):
+                expected = (ax, ay + ah - win.height)
             check((win.x, win.y) == expected,
                   "%s: POSITION (%d,%d) put %r, expected top-left %s" % (name, x, y, win, expected))
             assert_drawn_at(s, win)

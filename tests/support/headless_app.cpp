@@ -60,6 +60,7 @@ int HeadlessApp::run(std::vector<Step> steps)
     if (wallClock_)
         desktop_->setWallClock(*wallClock_);
     desktop_->setWorkArea(workArea_);
+    desktop_->setMonitors(monitors_);
     desktop_->setFontRendering(fontRendering_);
 
     std::size_t next = 0;

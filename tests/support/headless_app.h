@@ -40,6 +40,8 @@ public:
     // Every later run's desktop announces this work area (device pixels,
     // top-down); nullopt: no panels.
     void setWorkArea(std::optional<pm::DeviceRect> area) { workArea_ = area; }
+    // Every later run's desktop has these monitors (none: the screen as one).
+    void setMonitors(std::vector<pm::Monitor> monitors) { monitors_ = std::move(monitors); }
     // Gives every later run's desktop these text settings.
     void setFontRendering(const pm::FontRendering& r) { fontRendering_ = r; }
     // Every later run's desktop has this many dots per inch (96 unless set).
@@ -80,6 +82,7 @@ private:
     pm::DeviceSize screen_;
     std::optional<DATETIME> wallClock_;
     std::optional<pm::DeviceRect> workArea_;
+    std::vector<pm::Monitor> monitors_;
     pm::FontRendering fontRendering_;
     double dpi_ = 96;
     bool tracing_ = false;

@@ -203,6 +203,16 @@ TEST_F(ServerBackend, AnEventThatArrivesWhileTheBackendSleepsWakesIt)
     EXPECT_EQ(close->surface, surface_);
 }
 
+TEST_F(ServerBackend, OneScreenIsOnePrimaryMonitor)
+{
+    // Xvfb's RandR names one monitor, the whole screen.
+    const auto monitors = backend_->monitors();
+    ASSERT_EQ(monitors.size(), 1u);
+    EXPECT_EQ(monitors[0].rect, (pm::DeviceRect { 0, 0, 640, 480 }));
+    EXPECT_EQ(monitors[0].workArea, monitors[0].rect);
+    EXPECT_TRUE(monitors[0].primary);
+}
+
 TEST_F(ServerBackend, RoomPastTheCoresPixelsShowsTheWhiteGround)
 {
     // The screen behind holds a colour that is no window's.

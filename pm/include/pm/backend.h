@@ -35,7 +35,7 @@ struct DeviceRect {
     int width = 0;
     int height = 0;
 
-    bool empty() const { return width <= 0 || height <= 0; }
+    constexpr bool empty() const { return width <= 0 || height <= 0; }
     friend bool operator==(const DeviceRect&, const DeviceRect&) = default;
 };
 
@@ -53,6 +53,43 @@ constexpr DeviceRect ClampDeviceRect(DeviceRect r)
     return DeviceRect { clamp(r.x, kDeviceCoordinateMin, kDeviceCoordinateMax),
         clamp(r.y, kDeviceCoordinateMin, kDeviceCoordinateMax), clamp(r.width, 1, kDeviceSizeMax),
         clamp(r.height, 1, kDeviceSizeMax) };
+}
+
+// The part of `a` that lies inside `b`; empty (zero size) when none does.
+// 64-bit sums: a desktop may announce any numbers.
+constexpr DeviceRect Intersection(DeviceRect a, DeviceRect b)
+{
+    const std::int64_t left = a.x > b.x ? a.x : b.x;
+    const std::int64_t top = a.y > b.y ? a.y : b.y;
+    const std::int64_t ar = std::int64_t { a.x } + a.width;
+    const std::int64_t br = std::int64_t { b.x } + b.width;
+    const std::int64_t ab = std::int64_t { a.y } + a.height;
+    const std::int64_t bb = std::int64_t { b.y } + b.height;
+    const std::int64_t right = ar < br ? ar : br;
+    const std::int64_t bottom = ab < bb ? ab : bb;
+    if (a.empty() || b.empty() || right <= left || bottom <= top)
+        return {};
+    return { static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+        static_cast<int>(bottom - top) };
+}
+
+// One monitor of the desktop, in screen pixels.
+struct Monitor {
+    DeviceRect rect;     // its part of the screen
+    DeviceRect workArea; // what the desktop's panels and docks leave of it
+    bool primary = false;
+    friend bool operator==(const Monitor&, const Monitor&) = default;
+};
+
+// Monitors with the desktop's work area (which spans them all) cut to each
+// one; a monitor that the work area misses keeps all of itself.
+inline std::vector<Monitor> WithWorkArea(std::vector<Monitor> monitors, DeviceRect desktopWorkArea)
+{
+    for (Monitor& m : monitors) {
+        const DeviceRect cut = Intersection(m.rect, desktopWorkArea);
+        m.workArea = cut.empty() ? m.rect : cut;
+    }
+    return monitors;
 }
 
 using SurfaceId = std::uint32_t;
@@ -150,6 +187,12 @@ public:
     // The part of the screen that the desktop's panels and docks leave to
     // windows; the whole screen when the desktop announces none.
     virtual DeviceRect workArea() const { return { 0, 0, screenSize().width, screenSize().height }; }
+    // The monitors, each with its work area; one of them primary. Without
+    // word of any: the whole screen as one.
+    virtual std::vector<Monitor> monitors() const
+    {
+        return WithWorkArea({ Monitor { { 0, 0, screenSize().width, screenSize().height }, {}, true } }, workArea());
+    }
     // Dots per inch for text; 96 when the desktop says nothing.
     virtual double dpi() const = 0;
     // The desktop's text settings; nothing set when it has none.

@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pm/backend.h"
@@ -38,6 +39,10 @@ public:
     // ---- Backend
     DeviceSize screenSize() const override { return screen_; }
     DeviceRect workArea() const override { return workArea_.value_or(DeviceRect { 0, 0, screen_.width, screen_.height }); }
+    std::vector<Monitor> monitors() const override
+    {
+        return monitors_.empty() ? Backend::monitors() : WithWorkArea(monitors_, workArea());
+    }
     double dpi() const override { return dpi_; }
     FontRendering fontRendering() const override { return fontRendering_; }
     SurfaceId createSurface(const SurfaceSpec& spec) override;
@@ -93,6 +98,10 @@ public:
     // rectangle a desktop might send (in device pixels, top-down); nullopt:
     // no panels, the whole screen.
     void setWorkArea(std::optional<DeviceRect> area) { workArea_ = area; }
+    // The monitors' rectangles and which is primary (their work areas are
+    // the desktop's cut to each, as on X); none: the whole screen as one.
+    // A change shows at the next question, as a monitor plugged in or out.
+    void setMonitors(std::vector<Monitor> monitors) { monitors_ = std::move(monitors); }
     // The desktop's text settings, as X resources would give them; fonts
     // opened from now on follow them.
     void setFontRendering(const FontRendering& r) { fontRendering_ = r; }
@@ -153,6 +162,7 @@ private:
     Millis wallEpoch_ = 0; // the wall clock (UTC ms since 1970) at virtual time 0
     SHORT timezone_ = 0;   // minutes west of UTC
     std::optional<DeviceRect> workArea_;
+    std::vector<Monitor> monitors_;
     DevicePoint pointer_ {};
     std::map<SurfaceId, SurfaceState> surfaces_;
     std::vector<SurfaceId> stacking_;

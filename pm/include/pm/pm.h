@@ -469,6 +469,13 @@ BOOL WinQueryPointerPos(HWND desktop, POINTL* point);
 // The part of the desktop that its panels leave to windows, in desktop
 // coordinates; the whole screen when the desktop announces nothing usable.
 BOOL WinQueryDesktopWorkArea(HWND desktop, PRECTL rect);
+// The work area of one monitor, in desktop coordinates: with no rectangle,
+// the primary monitor's; else that of the monitor whose work area holds the
+// most of the rectangle (a point: a rectangle of no size there), or with
+// MWA_NEAREST, when none holds any of it, the nearest. FALSE when none holds
+// any and MWA_NEAREST is not given.
+BOOL WinQueryMonitorWorkArea(HWND desktop, const RECTL* rect, ULONG flags, PRECTL workArea);
+inline constexpr ULONG MWA_NEAREST = 0x0001;
 ULONG WinQueryWindowULong(HWND hwnd, LONG index);
 BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG value);
 USHORT WinQueryWindowUShort(HWND hwnd, LONG index);
