@@ -92,8 +92,17 @@ def dialog_window(s, title):
 
 
 def close_all(s):
+    """Escape in each open dialog, the last opened first, once it has the
+    keyboard (the window manager hands it back to a dialog whose own dialog
+    closed, and a loaded machine takes its time)."""
     for title, _, _ in reversed(DIALOGS):
-        if s.find_windows(title):
+        ids = s.find_windows(title)
+        if ids:
+            focus = lambda: s.run(["xdotool", "getwindowfocus"], check_status=False).strip()  # noqa: E731
+            try:
+                wait_for(lambda: focus() == ids[0], 5, "")
+            except TestFailure:
+                raise TestFailure("%s (%s) did not get the keyboard; %s has it" % (title, ids[0], focus()))
             s.run(["xdotool", "key", "Escape"])
             wait_for(lambda: not s.find_windows(title), 3, "%s to close" % title)
 

@@ -509,10 +509,12 @@ Bytes WriterValue(int writer, int write)
 // write, on a machine whose cores are all busy: not one write may fail.
 TEST_F(ProfileTest, ConcurrentWritersLoseNothing)
 {
-    // Enough of them for long enough that a writer who missed the moments
-    // when the lock was free would wait past the two seconds.
-    constexpr int writers = 16;
-    constexpr int writes = 80;
+    // Enough writes that a writer who missed the moments when the lock was
+    // free would wait past the two seconds; few enough writers that the
+    // queue for the lock, each holding it for a whole write (a sanitizer
+    // build's, on a loaded machine), stays well inside them.
+    constexpr int writers = 6;
+    constexpr int writes = 200;
     const BusyCores busy;
     ASSERT_GE(busy.count(), 1u);
     pid_t children[writers] {};
