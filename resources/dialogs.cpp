@@ -41,6 +41,9 @@ constexpr pm::DialogItem ValueSet(ULONG id, SHORT x, SHORT y, SHORT cx, SHORT cy
     return { WC_VALUESET, nullptr, 0, id, x, y, cx, cy, style, {}, 0, 2, 8 };
 }
 
+// The tables keep the columns they are laid out in.
+// clang-format off
+
 // ---------------------------------------------------------------- DLG_MENU
 constexpr pm::DialogItem menuFrame = Frame(DLG_MENU, "Selection Menu", -64, 12, 283, 46);
 
@@ -204,6 +207,7 @@ constexpr pm::DialogTemplate dialogTable[] = {
     { DLG_HELP,        437,       0,     helpFrame,       helpControls },
     { DLG_FORMAT_HELP, 437,       0,     formatHelpFrame, formatHelpControls },
 };
+// clang-format on
 
 } // namespace
 
