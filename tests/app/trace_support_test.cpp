@@ -71,6 +71,38 @@ TEST_F(Sequence, MatchesOnlyTheSameOrderOfCallsWindowsMessagesAndAskedParameters
         EXPECT_EQ(static_cast<bool>(MatchesSequence(records, c.expected, c.tail)), c.matches) << c.name;
 }
 
+TEST_F(Sequence, QuestionsAreNeverRequiredAndNeverInTheWay)
+{
+    const std::vector<pm::TraceRecord> asked {
+        CallRecord("WinInitialize"),
+        CallRecord("WinQueryWindow"),
+        SentRecord(0x1001, WM_CREATE),
+        CallRecord("GpiQueryTextBox"),
+        CallRecord("PrfQueryProfileData POSITION"),
+        CallRecord("WinIsWindowVisible"),
+    };
+    struct Case {
+        const char* name;
+        std::vector<TraceLine> expected;
+        bool matches;
+    };
+    const Case cases[] = {
+        { "ExtraQueriesIgnored", { { CALL, "WinInitialize" }, { SENT, "frame", WM_CREATE },
+                                     { CALL, "PrfQueryProfileData POSITION" } },
+            true },
+        { "MissingQueryIgnored", { { CALL, "WinInitialize" }, { CALL, "WinQueryWindowRect" }, { SENT, "frame", WM_CREATE },
+                                     { CALL, "GpiQueryTextBox" }, { CALL, "PrfQueryProfileData POSITION" } },
+            true },
+        // The profile's reads are the program's interface: required.
+        { "ProfileReadIsRequired", { { CALL, "WinInitialize" }, { SENT, "frame", WM_CREATE } }, false },
+        { "StateChangeStillRequired", { { CALL, "WinInitialize" }, { SENT, "frame", WM_CREATE },
+                                          { CALL, "WinSetWindowPos" }, { CALL, "PrfQueryProfileData POSITION" } },
+            false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(static_cast<bool>(MatchesSequence(asked, c.expected)), c.matches) << c.name;
+}
+
 TEST_F(Sequence, AMismatchShowsBothWholeSequencesAndWhereTheyPart)
 {
     // Longer than gtest shows of a container, with the fault at the end.

@@ -78,6 +78,16 @@ Flow FlowOf(const pm::TraceRecord& r)
     return CALL;
 }
 
+// Calls that only ask (a window's parent or rectangle, a text's box): a
+// table may name them, but one more or one fewer of them is no fault.
+bool IsQueryName(std::string_view name)
+{
+    return name.starts_with("WinQuery") || name.starts_with("GpiQuery") || name.starts_with("WinIsWindow");
+}
+
+bool IsQuery(const pm::TraceRecord& r) { return r.kind == pm::TraceRecord::Kind::Call && IsQueryName(r.name); }
+bool IsQueryLine(const TraceLine& line) { return line.flow == CALL && IsQueryName(line.what); }
+
 std::string Describe(const TraceLine& line)
 {
     std::string text = FlowName(line.flow);
@@ -87,7 +97,7 @@ std::string Describe(const TraceLine& line)
     if (line.flags & (WITH_MP1 | WITH_MP2))
         text += " (" + (line.flags & WITH_MP1 ? Hex(line.mp1) : "*") + ", "
             + (line.flags & WITH_MP2 ? Hex(line.mp2) : "*") + ")";
-    if (line.flags & OPTIONAL)
+    if ((line.flags & OPTIONAL) || IsQueryLine(line))
         text += " [optional]";
     return text;
 }
@@ -124,7 +134,9 @@ std::string Describe(const pm::TraceRecord& r)
         if (a < actual.size() && Matches(expected[e], actual[a])) {
             ++e;
             ++a;
-        } else if (expected[e].flags & OPTIONAL) {
+        } else if (a < actual.size() && IsQuery(actual[a])) {
+            ++a; // a question more than the table names changes nothing
+        } else if ((expected[e].flags & OPTIONAL) || IsQueryLine(expected[e])) {
             ++e;
         } else {
             fault = a < actual.size() ? "expected line " + std::to_string(e) + " differs from record "
@@ -132,6 +144,8 @@ std::string Describe(const pm::TraceRecord& r)
                                       : "the records end before expected line " + std::to_string(e);
         }
     }
+    while (tail == Tail::None && a < actual.size() && IsQuery(actual[a]))
+        ++a;
     if (fault.empty() && tail == Tail::None && a < actual.size())
         fault = "record " + std::to_string(a) + " comes after the expected end";
     if (fault.empty())

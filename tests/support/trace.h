@@ -11,6 +11,12 @@
 //   };
 //   EXPECT_TRUE(MatchesSequence(From(app.traceRecords(), IsMessage(WM_CLOSE)), ending));
 //
+// The table holds the messages and the calls that change state; calls that
+// only ask (WinQuery..., GpiQuery..., WinIsWindow...) may stand in it too,
+// but are matched where they come and are never required: a harmless extra
+// question does not break a table, as in Wine's tests. The profile's reads
+// are no such questions: they are the program's own interface.
+//
 // Windows are named as the program knows them: "frame" and "client" are
 // AppContext's; a test may name others (NameWindow); any other shows as its
 // handle.
