@@ -96,7 +96,27 @@ private:
     // Reads whatever X and the signals have for us into the queue, without
     // waiting.
     void pump();
+    // One X event into the core's: through the table of kinds below.
     void translate(XEvent& ev);
+    struct Translation {
+        int type;
+        void (X11Backend::*handle)(XEvent&);
+    };
+    static const Translation kTranslations[];
+    void onExpose(XEvent& ev);
+    void onButton(XEvent& ev);
+    void onMotion(XEvent& ev);
+    void onKey(XEvent& ev);
+    void onFocusIn(XEvent& ev);
+    void onFocusOut(XEvent& ev);
+    void onDestroy(XEvent& ev);
+    void onMap(XEvent& ev);
+    void onUnmap(XEvent& ev);
+    void onClientMessage(XEvent& ev);
+    void onConfigure(XEvent& ev);
+    void onReparent(XEvent& ev);
+    void onSelection(XEvent& ev);
+    void onMapping(XEvent& ev);
     void pointerEvent(EventKind kind, SurfaceId id, int button, int x, int y, int rootX, int rootY, unsigned state);
     void keyEvent(SurfaceId id, XKeyEvent& key);
     void focusOut(SurfaceId id, const XFocusChangeEvent& focus);
@@ -456,8 +476,32 @@ void X11Backend::pump()
     }
 }
 
+// Each kind of X event the backend heeds, and what it makes of it; the
+// others are dropped.
+const X11Backend::Translation X11Backend::kTranslations[] = {
+    { Expose, &X11Backend::onExpose },
+    { ButtonPress, &X11Backend::onButton },
+    { ButtonRelease, &X11Backend::onButton },
+    { MotionNotify, &X11Backend::onMotion },
+    { KeyPress, &X11Backend::onKey },
+    { KeyRelease, &X11Backend::onKey },
+    { FocusIn, &X11Backend::onFocusIn },
+    { FocusOut, &X11Backend::onFocusOut },
+    { DestroyNotify, &X11Backend::onDestroy },
+    { MapNotify, &X11Backend::onMap },
+    { UnmapNotify, &X11Backend::onUnmap },
+    { ClientMessage, &X11Backend::onClientMessage },
+    { ConfigureNotify, &X11Backend::onConfigure },
+    { ReparentNotify, &X11Backend::onReparent },
+    { SelectionRequest, &X11Backend::onSelection },
+    { SelectionClear, &X11Backend::onSelection },
+    { SelectionNotify, &X11Backend::onSelection },
+    { MappingNotify, &X11Backend::onMapping },
+};
+
 void X11Backend::translate(XEvent& ev)
 {
+    // The extensions' events, whose numbers the server gives out.
     if (monitorWatch_ && monitorWatch_->handle(ev))
         return;
     if (ev.type == connection_->shmCompletionEvent()) {
@@ -466,115 +510,129 @@ void X11Backend::translate(XEvent& ev)
             s->shmCompleted(done.shmseg);
         return;
     }
-    switch (ev.type) {
-    case Expose: {
-        const auto& x = ev.xexpose;
-        if (const SurfaceId id = idOf(x.window)) {
-            find(id)->exposed({ x.x, x.y, x.width, x.height });
+    for (const Translation& t : kTranslations)
+        if (t.type == ev.type) {
+            (this->*t.handle)(ev);
+            return;
+        }
+}
+
+void X11Backend::onExpose(XEvent& ev)
+{
+    const auto& x = ev.xexpose;
+    if (const SurfaceId id = idOf(x.window)) {
+        find(id)->exposed({ x.x, x.y, x.width, x.height });
+        Event e;
+        e.kind = EventKind::Damaged;
+        e.surface = id;
+        e.damage = { x.x, x.y, x.width, x.height };
+        queue_.push(std::move(e));
+    }
+}
+
+void X11Backend::onButton(XEvent& ev)
+{
+    const auto& b = ev.xbutton;
+    lastTime_ = b.time;
+    if (const int button = PmButtonFor(b.button); button != 0)
+        pointerEvent(ev.type == ButtonPress ? EventKind::ButtonDown : EventKind::ButtonUp, idOf(b.window), button, b.x,
+            b.y, b.x_root, b.y_root, b.state);
+}
+
+void X11Backend::onMotion(XEvent& ev)
+{
+    const auto& m = ev.xmotion;
+    lastTime_ = m.time;
+    pointerEvent(EventKind::Motion, idOf(m.window), 0, m.x, m.y, m.x_root, m.y_root, m.state);
+}
+
+void X11Backend::onKey(XEvent& ev)
+{
+    lastTime_ = ev.xkey.time;
+    keyEvent(idOf(ev.xkey.window), ev.xkey);
+}
+
+void X11Backend::onFocusIn(XEvent& ev)
+{
+    if (Surface* s = find(idOf(ev.xfocus.window)); s && s->input() && ev.xfocus.detail != NotifyPointer)
+        s->input()->setFocus(true);
+}
+
+void X11Backend::onFocusOut(XEvent& ev) { focusOut(idOf(ev.xfocus.window), ev.xfocus); }
+
+void X11Backend::onDestroy(XEvent& ev)
+{
+    // Another client (xdotool windowclose, a window manager's kill)
+    // destroyed one of our windows: the desktop wants it closed. Our own
+    // destroyed windows are no longer ours by the time the news comes.
+    if (const SurfaceId id = idOf(ev.xdestroywindow.window)) {
+        find(id)->windowDestroyed();
+        if (grab_ == id)
+            grab_.reset();
+        report(EventKind::CloseRequest, id);
+    }
+}
+
+void X11Backend::onMap(XEvent& ev)
+{
+    if (Surface* s = find(idOf(ev.xmap.window)))
+        s->mapped();
+}
+
+void X11Backend::onUnmap(XEvent& ev)
+{
+    // An unmapped window cannot hold a grab.
+    if (const SurfaceId id = idOf(ev.xunmap.window); id != 0 && grab_ == id)
+        focusLost(id);
+}
+
+void X11Backend::onClientMessage(XEvent& ev)
+{
+    const auto& c = ev.xclient;
+    if (c.message_type == connection_->atom(AtomId::WmProtocols) && c.format == 32
+        && static_cast<Atom>(c.data.l[0]) == connection_->atom(AtomId::WmDeleteWindow))
+        if (const SurfaceId id = idOf(c.window))
+            report(EventKind::CloseRequest, id);
+}
+
+void X11Backend::onConfigure(XEvent& ev)
+{
+    // The screen's size, or a window manager moving one of our windows (the
+    // user with its help, a tool, its placement): the core follows, so that
+    // a drag starts from where the window really is.
+    if (ev.xconfigure.window == connection_->root()) {
+        // The size is asked for rather than taken from the news: with
+        // Xinerama the server also tells of one screen's own root under the
+        // same id (Xephyr does, when RandR is asked about it).
+        XWindowAttributes root {};
+        if (XGetWindowAttributes(display(), connection_->root(), &root))
+            connection_->setScreenSize(root.width, root.height);
+        if (monitorWatch_)
+            monitorWatch_->forget();
+    } else if (const SurfaceId id = idOf(ev.xconfigure.window)) {
+        if (const auto at = find(id)->configured(ev.xconfigure)) {
             Event e;
-            e.kind = EventKind::Damaged;
+            e.kind = EventKind::Moved;
             e.surface = id;
-            e.damage = { x.x, x.y, x.width, x.height };
+            e.rootPosition = *at;
+            e.time = now();
             queue_.push(std::move(e));
         }
-        break;
     }
-    case ButtonPress:
-    case ButtonRelease: {
-        const auto& b = ev.xbutton;
-        lastTime_ = b.time;
-        if (const int button = PmButtonFor(b.button); button != 0)
-            pointerEvent(ev.type == ButtonPress ? EventKind::ButtonDown : EventKind::ButtonUp, idOf(b.window), button,
-                b.x, b.y, b.x_root, b.y_root, b.state);
-        break;
-    }
-    case MotionNotify: {
-        const auto& m = ev.xmotion;
-        lastTime_ = m.time;
-        pointerEvent(EventKind::Motion, idOf(m.window), 0, m.x, m.y, m.x_root, m.y_root, m.state);
-        break;
-    }
-    case KeyPress:
-    case KeyRelease:
-        lastTime_ = ev.xkey.time;
-        keyEvent(idOf(ev.xkey.window), ev.xkey);
-        break;
-    case FocusIn:
-        if (Surface* s = find(idOf(ev.xfocus.window)); s && s->input() && ev.xfocus.detail != NotifyPointer)
-            s->input()->setFocus(true);
-        break;
-    case FocusOut:
-        focusOut(idOf(ev.xfocus.window), ev.xfocus);
-        break;
-    case DestroyNotify:
-        // Another client (xdotool windowclose, a window manager's kill)
-        // destroyed one of our windows: the desktop wants it closed. Our own
-        // destroyed windows are no longer ours by the time the news comes.
-        if (const SurfaceId id = idOf(ev.xdestroywindow.window)) {
-            find(id)->windowDestroyed();
-            if (grab_ == id)
-                grab_.reset();
-            report(EventKind::CloseRequest, id);
-        }
-        break;
-    case MapNotify:
-        if (Surface* s = find(idOf(ev.xmap.window)))
-            s->mapped();
-        break;
-    case UnmapNotify:
-        // An unmapped window cannot hold a grab.
-        if (const SurfaceId id = idOf(ev.xunmap.window); id != 0 && grab_ == id)
-            focusLost(id);
-        break;
-    case ClientMessage: {
-        const auto& c = ev.xclient;
-        if (c.message_type == connection_->atom(AtomId::WmProtocols) && c.format == 32
-            && static_cast<Atom>(c.data.l[0]) == connection_->atom(AtomId::WmDeleteWindow))
-            if (const SurfaceId id = idOf(c.window)) {
-                report(EventKind::CloseRequest, id);
-            }
-        break;
-    }
-    case ConfigureNotify:
-        // The screen's size, or a window manager moving one of our windows
-        // (the user with its help, a tool, its placement): the core follows,
-        // so that a drag starts from where the window really is.
-        if (ev.xconfigure.window == connection_->root()) {
-            // The size is asked for rather than taken from the news: with
-            // Xinerama the server also tells of one screen's own root under
-            // the same id (Xephyr does, when RandR is asked about it).
-            XWindowAttributes root {};
-            if (XGetWindowAttributes(display(), connection_->root(), &root))
-                connection_->setScreenSize(root.width, root.height);
-            if (monitorWatch_)
-                monitorWatch_->forget();
-        } else if (const SurfaceId id = idOf(ev.xconfigure.window)) {
-            if (const auto at = find(id)->configured(ev.xconfigure)) {
-                Event e;
-                e.kind = EventKind::Moved;
-                e.surface = id;
-                e.rootPosition = *at;
-                e.time = now();
-                queue_.push(std::move(e));
-            }
-        }
-        break;
-    case ReparentNotify:
-        if (Surface* s = find(idOf(ev.xreparent.window)))
-            s->reparented(ev.xreparent.parent == connection_->root());
-        break;
-    case SelectionRequest:
-    case SelectionClear:
-    case SelectionNotify:
-        selections_.handle(ev);
-        break;
-    case MappingNotify:
-        if (ev.xmapping.request != MappingPointer)
-            XRefreshKeyboardMapping(&ev.xmapping);
-        break;
-    default:
-        break;
-    }
+}
+
+void X11Backend::onReparent(XEvent& ev)
+{
+    if (Surface* s = find(idOf(ev.xreparent.window)))
+        s->reparented(ev.xreparent.parent == connection_->root());
+}
+
+void X11Backend::onSelection(XEvent& ev) { selections_.handle(ev); }
+
+void X11Backend::onMapping(XEvent& ev)
+{
+    if (ev.xmapping.request != MappingPointer)
+        XRefreshKeyboardMapping(&ev.xmapping);
 }
 
 void X11Backend::pointerEvent(
