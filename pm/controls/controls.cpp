@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "controls.h"
+#include "focus_mark.h"
 
 namespace pm {
 namespace {
@@ -36,37 +38,126 @@ Label LabelOf(const std::string& raw)
     return l;
 }
 
-// Draws a label in a rectangle given top-down: flags are DT_* alignments.
-void DrawLabel(const PsCanvas& c, const ControlFont& font, const std::string& raw, double x0, double y0, double w, double h,
-    ULONG flags, LONG colour)
+// Where a label stands in a rectangle given top-down (flags are DT_*
+// alignments): its text's left end and the top of its line.
+struct PlacedLabel {
+    Label label;
+    double x = 0;
+    double top = 0;
+};
+
+PlacedLabel PlaceLabel(
+    const ControlFont& font, const std::string& raw, double x0, double y0, double w, double h, ULONG flags)
 {
-    const Label l = LabelOf(raw);
-    const int width = font.measure(l.text);
-    double x = x0;
+    PlacedLabel p { LabelOf(raw), x0, y0 };
+    const int width = font.measure(p.label.text);
     if (flags & DT_CENTER)
-        x = x0 + std::floor((w - width) / 2);
+        p.x = x0 + std::floor((w - width) / 2);
     else if (flags & DT_RIGHT)
-        x = x0 + w - width;
-    double top = y0;
+        p.x = x0 + w - width;
     if (flags & DT_VCENTER)
-        top = y0 + std::floor((h - font.height()) / 2);
+        p.top = y0 + std::floor((h - font.height()) / 2);
     else if (flags & DT_BOTTOM)
-        top = y0 + h - font.height();
+        p.top = y0 + h - font.height();
+    return p;
+}
+
+// The mnemonic's underline, a line below the baseline under the marked
+// character; nothing without a mnemonic.
+struct Underline {
+    double x = 0, y = 0, w = 0, h = 0;
+};
+
+std::optional<Underline> UnderlineOf(const ControlFont& font, const PlacedLabel& p, double line)
+{
+    const Label& l = p.label;
+    if (l.mnemonic == std::string::npos)
+        return std::nullopt;
+    const auto starts = CharacterStarts(std::string_view(l.text).substr(l.mnemonic));
+    const std::size_t len = starts.size() > 1 ? starts[1] : 0;
+    return Underline { p.x + font.measure(std::string_view(l.text).substr(0, l.mnemonic)), p.top + font.ascent() + line,
+        static_cast<double>(font.measure(std::string_view(l.text).substr(l.mnemonic, len))), line };
+}
+
+// Pels that ink may cover, ends past the last; empty when right <= left or
+// bottom <= top.
+struct InkBox {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return right <= left || bottom <= top; }
+    void add(const InkBox& b)
+    {
+        if (b.empty())
+            return;
+        if (empty()) {
+            *this = b;
+            return;
+        }
+        left = std::min(left, b.left);
+        top = std::min(top, b.top);
+        right = std::max(right, b.right);
+        bottom = std::max(bottom, b.bottom);
+    }
+};
+
+// A placed label's ink and underline (`own`), and what it takes from the
+// room round it for the focus mark to keep clear of (`room`): across, its
+// own; down, as much as a label with capitals, a descender and a mnemonic
+// would take, so that the labels of a row of buttons stand on one baseline
+// and their marks alike, whatever their letters.
+struct LabelInk {
+    InkBox own;
+    InkBox room;
+};
+
+LabelInk InkOf(const ControlFont& font, const PlacedLabel& p, double line)
+{
+    const double baseline = p.top + font.ascent();
+    auto inkAt = [&](std::string_view text) {
+        const ControlFont::Ink ink = font.ink(text);
+        return InkBox { p.x + ink.left, baseline + ink.top, p.x + ink.right, baseline + ink.bottom };
+    };
+    LabelInk ink { inkAt(p.label.text), {} };
+    if (const auto u = UnderlineOf(font, p, line))
+        ink.own.add({ u->x, u->y, u->x + u->w, u->y + u->h });
+    InkBox down = ink.own;
+    down.add(inkAt("Hg"));
+    down.add({ p.x, baseline + line, p.x + 1, baseline + 2 * line });
+    ink.room = { ink.own.left, down.top, ink.own.right, down.bottom };
+    return ink;
+}
+
+// A direction through a control as the focus mark's layout takes it.
+MarkRoom Room(double low, double high, double inkLow, double inkHigh, double from, double to)
+{
+    return { static_cast<LONG>(low), static_cast<LONG>(high), static_cast<LONG>(std::floor(inkLow)),
+        static_cast<LONG>(std::ceil(inkHigh)), static_cast<LONG>(from), static_cast<LONG>(to) };
+}
+
+// Draws a placed label moved by (dx, dy), clipped to a rectangle.
+void DrawPlacedLabel(const PsCanvas& c, const ControlFont& font, const PlacedLabel& placed, double dx, double dy,
+    double x0, double y0, double w, double h, LONG colour)
+{
+    PlacedLabel p = placed;
+    p.x += dx;
+    p.top += dy;
     cairo_t* cr = c.cr();
     cairo_save(cr);
     cairo_rectangle(cr, x0, y0, w, h);
     cairo_clip(cr);
     c.setColor(colour);
-    font.draw(cr, x, top + font.ascent(), l.text);
-    if (l.mnemonic != std::string::npos) {
-        const double ux = x + font.measure(std::string_view(l.text).substr(0, l.mnemonic));
-        const auto starts = CharacterStarts(std::string_view(l.text).substr(l.mnemonic));
-        const std::size_t len = starts.size() > 1 ? starts[1] : 0;
-        const double uw = font.measure(std::string_view(l.text).substr(l.mnemonic, len));
-        cairo_rectangle(cr, ux, top + font.ascent() + c.line(), uw, c.line());
+    font.draw(cr, p.x, p.top + font.ascent(), p.label.text);
+    if (const auto u = UnderlineOf(font, p, c.line())) {
+        cairo_rectangle(cr, u->x, u->y, u->w, u->h);
         cairo_fill(cr);
     }
     cairo_restore(cr);
+}
+
+// Draws a label in a rectangle given top-down: flags are DT_* alignments.
+void DrawLabel(const PsCanvas& c, const ControlFont& font, const std::string& raw, double x0, double y0, double w,
+    double h, ULONG flags, LONG colour)
+{
+    DrawPlacedLabel(c, font, PlaceLabel(font, raw, x0, y0, w, h, flags), 0, 0, x0, y0, w, h, colour);
 }
 
 // ------------------------------------------------------------------ static
@@ -216,6 +307,38 @@ void Click(HWND hwnd, bool pointer)
     WinPostMsg(owner, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, pointer ? TRUE : FALSE));
 }
 
+// A push button's focus mark stands a line inside its bevel. It is laid out
+// for the focused look (the heavy rim), whatever the button shows now, so
+// that its label stands still as the focus and the emphasis come and go:
+// the label is centred in the room inside the bevel, which is the same
+// whichever the rim.
+FocusMark PushButtonMark(const LabelInk& ink, double cw, double ch, double line)
+{
+    const double inside = 3 * line, gap = LeastGap(static_cast<LONG>(line));
+    const InkBox& r = ink.room;
+    return LayFocusMark(Room(inside + gap, cw - inside - gap, r.left, r.right, inside + line, cw - inside - line),
+        Room(inside + gap, ch - inside - gap, r.top, r.bottom, inside + line, ch - inside - line),
+        static_cast<LONG>(line));
+}
+
+// A check box's focus mark stands round its label's text box: a line of
+// ground off the text across, straight against the text box down, which
+// the capitals reach. It keeps the least gap off the box.
+FocusMark CheckBoxMark(
+    const ControlFont& font, const PlacedLabel& label, double boxRight, double cw, double ch, double line)
+{
+    const double gap = LeastGap(static_cast<LONG>(line));
+    const double textWidth = font.measure(label.label.text);
+    const InkBox r = InkOf(font, label, line).room;
+    return LayFocusMark(Room(boxRight + gap, cw, r.left, r.right, label.x - 2 * line, label.x + textWidth + 2 * line),
+        Room(0, ch, r.top, r.bottom, label.top - line, label.top + font.height() + line), static_cast<LONG>(line));
+}
+
+void DrawMark(const PsCanvas& c, const FocusMark& m)
+{
+    c.dottedFrame(m.left, m.top, m.right - m.left, m.bottom - m.top, m.dot);
+}
+
 void PaintButton(HWND hwnd, const ButtonState& state)
 {
     HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
@@ -246,16 +369,15 @@ void PaintButton(HWND hwnd, const ButtonState& state)
                 cairo_stroke(cr);
             }
             const double tx = l + box + 5 * l;
-            DrawLabel(c, font, text, tx, 0, cw - tx, ch, DT_VCENTER, CLR_BLACK);
-            if (focused) {
-                const double tw = font.measure(LabelOf(text).text) + 4 * l;
-                c.dottedFrame(tx - 2 * l, std::floor((ch - font.height()) / 2) - l, std::min(tw, cw - tx + 2 * l),
-                    font.height() + 2 * l);
-            }
+            const PlacedLabel label = PlaceLabel(font, text, tx, 0, cw - tx, ch, DT_VCENTER);
+            const FocusMark mark = CheckBoxMark(font, label, l + box, cw, ch, l);
+            DrawPlacedLabel(c, font, label, mark.labelDx, mark.labelDy, tx, 0, cw - tx, ch, CLR_BLACK);
+            if (focused)
+                DrawMark(c, mark);
         } else {
             // From the edge in: the black rim (two lines for the default
             // button's heavier one), a line of bevel, a line of face, the
-            // focus mark.
+            // focus mark, where the label leaves room for them.
             const bool isDefault = DefaultButton(WinQueryWindow(hwnd, QW_PARENT)) == hwnd;
             const double o = isDefault ? 2 * l : l;
             c.frame(0, 0, cw, ch, CLR_BLACK);
@@ -265,12 +387,18 @@ void PaintButton(HWND hwnd, const ButtonState& state)
             const LONG light = state.pressed ? CLR_DARKGRAY : CLR_WHITE;
             const LONG dark = state.pressed ? CLR_WHITE : CLR_DARKGRAY;
             c.bevel(o, o, cw - 2 * o, ch - 2 * o, light, dark);
-            const double shift = state.pressed ? l : 0;
             const double inside = o + l;
-            DrawLabel(c, font, text, inside + shift, inside + shift, cw - 2 * inside, ch - 2 * inside,
-                DT_CENTER | DT_VCENTER, CLR_BLACK);
+            const PlacedLabel label
+                = PlaceLabel(font, text, inside, inside, cw - 2 * inside, ch - 2 * inside, DT_CENTER | DT_VCENTER);
+            const LabelInk ink = InkOf(font, label, l);
+            const FocusMark mark = PushButtonMark(ink, cw, ch, l);
+            const LONG shift = state.pressed ? PressShift(mark, static_cast<LONG>(std::ceil(ink.own.right)),
+                                   static_cast<LONG>(std::ceil(ink.own.bottom)), c.line())
+                                             : 0;
+            DrawPlacedLabel(c, font, label, mark.labelDx + shift, mark.labelDy + shift, inside, inside, cw - 2 * inside,
+                ch - 2 * inside, CLR_BLACK);
             if (focused)
-                c.dottedFrame(inside + l, inside + l, cw - 2 * (inside + l), ch - 2 * (inside + l));
+                DrawMark(c, mark);
         }
     }
     WinEndPaint(hps);

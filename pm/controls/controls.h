@@ -5,6 +5,8 @@
 //                   and check boxes (WC_BUTTON)
 //   entryfield.cpp  the single-line entry field (WC_ENTRYFIELD)
 //   valueset.cpp    the value set (WC_VALUESET)
+//   focus_mark.cpp  where a button's dotted focus mark stands beside its
+//                   label, and how far the label gives way to it
 //   dialog.cpp      WinDlgBox, WinDismissDlg, WinDefDlgProc: dialogs from the
 //                   program's templates, run modally
 //   track.cpp       WinTrackRect

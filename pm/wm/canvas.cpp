@@ -116,9 +116,11 @@ void PsCanvas::bevel(double x, double y, double w, double h, LONG topLeft, LONG 
 // instead of dots. The squares are counted from the box's top-left corner;
 // the last one of a row or a column stands against the far edge, so that
 // the right and bottom edges are whole lines too.
-void PsCanvas::dottedFrame(double x, double y, double w, double h) const
+void PsCanvas::dottedFrame(double x, double y, double w, double h) const { dottedFrame(x, y, w, h, line_); }
+
+void PsCanvas::dottedFrame(double x, double y, double w, double h, LONG side) const
 {
-    const long d = line_;
+    const long d = std::max<LONG>(1, side);
     if (!cr_ || w <= d || h <= d)
         return;
     setColor(CLR_BLACK);
@@ -277,6 +279,24 @@ int ControlFont::ascent() const { return font_->ascent(); }
 int ControlFont::descent() const { return font_->descent(); }
 int ControlFont::height() const { return font_->height(); }
 int ControlFont::measure(std::string_view text) const { return font_->measure(text); }
+
+ControlFont::Ink ControlFont::ink(std::string_view text) const
+{
+    // Each glyph stands where drawing puts it: at the sum of the advances
+    // before it.
+    Ink box;
+    int pen = 0;
+    for (const char32_t ch : DecodeText(text)) {
+        if (const Font::Ink g = font_->ink(ch); !g.empty()) {
+            const Ink at { pen + g.left, g.top, pen + g.right, g.bottom };
+            box = box.empty() ? at
+                              : Ink { std::min(box.left, at.left), std::min(box.top, at.top),
+                                    std::max(box.right, at.right), std::max(box.bottom, at.bottom) };
+        }
+        pen += font_->advance(ch);
+    }
+    return box;
+}
 
 int ControlFont::overhangLeft(std::string_view text) const
 {

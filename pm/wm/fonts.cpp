@@ -72,24 +72,26 @@ std::shared_ptr<Font> FontNamed(const std::string& nameSize)
     return slot;
 }
 
-// Rounded down, because the controls' room is not the lines' to take: a
-// dialog's controls are sized in dialog units, which grow with the font, and
-// at 96 dpi a focused default push button has a single pel to spare between
-// its rim, bevel and focus mark and its label. Lines scaled further than the
-// font eat into that: at 144 dpi two-pel lines put the button's focus mark
-// on its label's ink.
+// Rounded to the nearest whole pel, halves up: 1 below 144 dpi, 2 from 144
+// to 239, 3 from 240, 4 from 336. Halves go up because a scale of 1.5 (144
+// dpi, the usual "150 per cent" desktop) is where one-pel rims first look
+// hairline beside the grown text. Where a control's room inside its rims is
+// too short for its marks at that width (a focused push button's at 144
+// dpi), the control narrows the marks, never the rims
+// (pm/controls/focus_mark.h).
 LONG LineWidth()
 {
     const double scale = Session::get().backend().dpi() / kDesignDpi;
     // A resolution that is no number, or lower than the design's, keeps one
     // pel; no desktop is so fine that a line should be wider than a
     // character. One worked out from a screen's millimetres may fall a hair
-    // short of a whole multiple (191.6 dpi): that counts as the multiple.
+    // short of a half (143.6 dpi): that counts as the half.
     constexpr double kWidest = 32;
+    constexpr double kHalf = 0.5;
     constexpr double kHair = 0.01;
     if (!(scale >= 1))
         return 1;
-    return static_cast<LONG>(std::min(kWidest, std::floor(scale + kHair)));
+    return static_cast<LONG>(std::min(kWidest, std::floor(scale + kHalf + kHair)));
 }
 
 } // namespace pm

@@ -14,10 +14,9 @@ std::shared_ptr<Font> FontFor(const Window& w);
 // The font of a PP_FONTNAMESIZE value such as "10.Helv"; empty: the default.
 std::shared_ptr<Font> FontNamed(const std::string& nameSize);
 // The width in whole pels of every line the platform draws (borders, rims,
-// outlines, focus marks): the fonts' scale from 96 dpi rounded down, and
-// never under one pel: 1 below 192 dpi, 2 from 192 (144 dpi, a scale of
-// 1.5, keeps 1), 3 from 288. SV_CXBORDER and SV_CYBORDER give it to the
-// controls.
+// outlines, focus marks): the fonts' scale from 96 dpi rounded to the
+// nearest, halves up, and never under one pel: 1 below 144 dpi, 2 from 144,
+// 3 from 240. SV_CXBORDER and SV_CYBORDER give it to the controls.
 LONG LineWidth();
 
 } // namespace pm

@@ -1,11 +1,14 @@
-// The dialogs' lines on displays of 96, 144 and 192 dpi: every rim, outline,
-// check box frame, focus mark and border is as many whole pels wide as the
-// display's line (1 at 96 and 144 dpi, 2 at 192), the spaces that keep them
-// apart from each other and from the labels grow with them, and what the
-// program asks for itself (its drag outline) stays as it asked.
+// The dialogs' lines on displays of 96, 144, 168 and 192 dpi: every rim,
+// outline, check box frame and border is as many whole pels wide as the
+// display's line (1 at 96 dpi, 2 at 144, 168 and 192), the spaces that keep
+// them apart from each other and from the labels grow with them, a focused
+// push button's dotted mark keeps off its label and its bevel (with dots a
+// line wide where the room allows), and what the program asks for itself
+// (its drag outline) stays as it asked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -37,7 +40,8 @@ struct Display {
 
 constexpr Display kDisplays[] = {
     { "At96Dpi", 96, 1 },
-    { "At144Dpi", 144, 1 },
+    { "At144Dpi", 144, 2 },
+    { "At168Dpi", 168, 2 },
     { "At192Dpi", 192, 2 },
 };
 
@@ -101,6 +105,20 @@ Picture PictureOf(HeadlessBackend& d, HWND hwnd)
     return p;
 }
 
+// A picture's pels from (x, y), `count` steps of (dx, dy), in runs.
+std::vector<PelRun> RunsIn(const Picture& p, LONG x, LONG y, int dx, int dy, int count)
+{
+    std::vector<PelRun> runs;
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t pel = p.at(x + i * dx, y + i * dy);
+        if (!runs.empty() && runs.back().pel == pel)
+            ++runs.back().length;
+        else
+            runs.push_back({ pel, 1 });
+    }
+    return runs;
+}
+
 // What a dotted focus mark's edge is: squares of the line in turn with the
 // ground. All but the last two runs are one line long: the last square sits
 // on the edge's end, whatever room that leaves before it.
@@ -119,14 +137,18 @@ Picture PictureOf(HeadlessBackend& d, HWND hwnd)
 
 std::vector<Step> OpenFromMenu(ULONG button) { return { Wait(10), OpenMenu(), Click(button), Wait(10) }; }
 
+// A desktop of this many dots per inch, with the clock where its dialogs
+// open well inside the screen.
+void StartAt(HeadlessApp& app, double dpi)
+{
+    app.setDpi(dpi);
+    const POINTL position { 400, 400 };
+    app.store("POSITION", &position, 8);
+}
+
 class Lines : public ::testing::TestWithParam<Display> {
 protected:
-    void SetUp() override
-    {
-        app.setDpi(GetParam().dpi);
-        const POINTL position { 400, 400 };
-        app.store("POSITION", &position, 8);
-    }
+    void SetUp() override { StartAt(app, GetParam().dpi); }
     int L() const { return GetParam().line; }
     // A screen of the size that the desktops have: the dialogs at
     // 192 dpi need more room than 1024 by 768.
@@ -158,10 +180,10 @@ TEST_P(Lines, SystemValuesAndTheDialogsBorderAreOneLine)
 }
 
 // The Colours dialog as it opens: Save has the focus and with it the heavy
-// rim; Cancel has the plain one.
-TEST_P(Lines, PushButtonRimsBevelsAndTheFocusMarkAreLines)
+// rim; Cancel has the plain one. (Where the focus mark stands: below.)
+TEST_P(Lines, PushButtonRimsAndBevelsAreLines)
 {
-    std::vector<PelRun> saveLeft, saveRight, cancelLeft, cancelRight, markTop, markLeft;
+    std::vector<PelRun> saveLeft, saveRight, cancelLeft, cancelRight;
     const std::string shot = ::testing::TempDir() + "zorvik-lines-" + GetParam().name + ".png";
     bool written = false;
     ASSERT_EQ(app.run(OpenFromMenu(IDC_MENU_COLORS)
@@ -172,11 +194,6 @@ TEST_P(Lines, PushButtonRimsBevelsAndTheFocusMarkAreLines)
                         saveRight = RunsAlong(d, save, s.cx - 1, s.cy / 2, -1, 0, 4 * L());
                         cancelLeft = RunsAlong(d, cancel, 0, c.cy / 2, 1, 0, 3 * L());
                         cancelRight = RunsAlong(d, cancel, c.cx - 1, c.cy / 2, -1, 0, 3 * L());
-                        // The mark stands a line inside the bevel: rim, bevel
-                        // and a line of face come first.
-                        const LONG mark = 4 * L();
-                        markTop = RunsAlong(d, save, mark, mark, 1, 0, s.cx - 2 * mark);
-                        markLeft = RunsAlong(d, save, mark, mark, 0, 1, s.cy - 2 * mark);
                         written = d.writePng(shot);
                     }) }),
         0);
@@ -194,8 +211,6 @@ TEST_P(Lines, PushButtonRimsBevelsAndTheFocusMarkAreLines)
     ASSERT_GE(cancelRight.size(), 2u);
     EXPECT_EQ(cancelRight[0], (PelRun { kBlack, L() })) << ::testing::PrintToString(cancelRight);
     EXPECT_EQ(cancelRight[1], (PelRun { kDarkGray, L() })) << ::testing::PrintToString(cancelRight);
-    EXPECT_TRUE(DottedInLines(markTop, kFace, L())) << "the focus mark's top edge";
-    EXPECT_TRUE(DottedInLines(markLeft, kFace, L())) << "the focus mark's left edge";
     EXPECT_TRUE(written) << shot;
 }
 
@@ -229,7 +244,8 @@ TEST_P(Lines, TheMnemonicsUnderlineIsALine)
 // The check box's frame is a line, with a line of ground left of it, and
 // stands clear of its label by four lines at least; focused, its mark is
 // dotted in lines and keeps a line of ground from the label's text and two
-// from the box.
+// from the box across, and half a line (none at one-pel lines) from the
+// text's ink above and below it.
 TEST_P(Lines, TheCheckBoxFrameAndItsFocusMarkStandClearOfTheLabel)
 {
     Picture plain, focused;
@@ -251,12 +267,16 @@ TEST_P(Lines, TheCheckBoxFrameAndItsFocusMarkStandClearOfTheLabel)
     EXPECT_EQ(across[3], (PelRun { kBlack, L() })) << "the box's right edge: " << ::testing::PrintToString(across);
     const LONG boxRight = across[0].length + across[1].length + across[2].length + across[3].length; // first past it
 
-    // The label: the first column right of the box with anything but the face.
-    LONG inkLeft = plain.cx;
+    // The label: the first column right of the box with anything but the
+    // face, and its first and last rows.
+    LONG inkLeft = plain.cx, inkTop = plain.cy, inkBottom = -1;
     for (LONG y = 0; y < plain.cy; ++y)
         for (LONG x = boxRight; x < plain.cx; ++x)
-            if (plain.at(x, y) != kFace)
+            if (plain.at(x, y) != kFace) {
                 inkLeft = std::min(inkLeft, x);
+                inkTop = std::min(inkTop, y);
+                inkBottom = std::max(inkBottom, y);
+            }
     ASSERT_LT(inkLeft, plain.cx) << "no label";
     EXPECT_GE(inkLeft - boxRight, 4 * L()) << "the box touches its label";
 
@@ -274,19 +294,11 @@ TEST_P(Lines, TheCheckBoxFrameAndItsFocusMarkStandClearOfTheLabel)
     ASSERT_GE(right, left) << "no focus mark";
     EXPECT_GE(left - boxRight, 2 * L()) << "the focus mark touches the box";
     EXPECT_GE(inkLeft - (left + L()), L()) << "the focus mark touches the label";
-    std::vector<PelRun> markTop, markLeft;
-    for (LONG x = left; x <= right; ++x)
-        if (markTop.empty() || markTop.back().pel != focused.at(x, top))
-            markTop.push_back({ focused.at(x, top), 1 });
-        else
-            ++markTop.back().length;
-    for (LONG y = top; y <= bottom; ++y)
-        if (markLeft.empty() || markLeft.back().pel != focused.at(left, y))
-            markLeft.push_back({ focused.at(left, y), 1 });
-        else
-            ++markLeft.back().length;
-    EXPECT_TRUE(DottedInLines(markTop, kFace, L())) << "the mark's top edge";
-    EXPECT_TRUE(DottedInLines(markLeft, kFace, L())) << "the mark's left edge";
+    EXPECT_GE(inkTop - (top + L()), L() / 2) << "the focus mark's top edge runs into the label";
+    EXPECT_GE((bottom - L() + 1) - (inkBottom + 1), L() / 2) << "the focus mark's bottom edge runs into the label";
+    EXPECT_TRUE(DottedInLines(RunsIn(focused, left, top, 1, 0, right - left + 1), kFace, L())) << "the mark's top edge";
+    EXPECT_TRUE(DottedInLines(RunsIn(focused, left, top, 0, 1, bottom - top + 1), kFace, L()))
+        << "the mark's left edge";
 }
 
 // A colour cell of the set with the focus: from the cell's edge in, the
@@ -414,7 +426,200 @@ TEST_P(Lines, TheClocksBorderIsALineAndEachDragOutlineHasTheWidthAskedFor)
     EXPECT_EQ(titleOutline, L());
 }
 
+// The labels of a row of buttons stand on one baseline, whatever room their
+// own letters would leave their focus marks: in the Selection Menu the
+// bottoms of the dots of "Colors...", "Info...", "About...", "Close..." and
+// "Help..." (a descender) are one row, the focused button's too.
+TEST_P(Lines, TheLabelsOfARowOfButtonsShareABaseline)
+{
+    std::vector<LONG> dotBottoms;
+    ASSERT_EQ(app.run({ Wait(10), OpenMenu(), Wait(10),
+                  Do([&](HeadlessBackend& d) {
+                      for (ULONG id : { IDC_MENU_COLORS, IDC_MENU_INFO, IDC_MENU_ABOUT, IDC_MENU_CLOSE, IDC_HELP }) {
+                          const Picture p = PictureOf(d, Control(id));
+                          // Inside the bevel and the focus mark: the last
+                          // column with ink is the last dot's.
+                          const LONG in = 5 * L();
+                          LONG last = -1;
+                          for (LONG y = in; y < p.cy - in; ++y)
+                              for (LONG x = in; x < p.cx - in; ++x)
+                                  if (p.at(x, y) != kFace)
+                                      last = std::max(last, x);
+                          LONG bottom = -1;
+                          for (LONG y = in; last >= 0 && y < p.cy - in; ++y)
+                              if (p.at(last, y) != kFace)
+                                  bottom = y;
+                          dotBottoms.push_back(bottom);
+                      }
+                  }) }),
+        0);
+    ASSERT_EQ(dotBottoms.size(), 5u);
+    EXPECT_GE(dotBottoms[0], 0) << "no label";
+    for (LONG b : dotBottoms)
+        EXPECT_EQ(b, dotBottoms[0]) << ::testing::PrintToString(dotBottoms);
+}
+
 INSTANTIATE_TEST_SUITE_P(Displays, Lines, ::testing::ValuesIn(kDisplays), CaseName);
+
+// ---- a focused push button's mark
+// A box of pels, ends past the last; empty when right <= left.
+struct PelBox {
+    LONG left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return right <= left || bottom <= top; }
+    void add(LONG x, LONG y)
+    {
+        if (empty()) {
+            *this = { x, y, x + 1, y + 1 };
+            return;
+        }
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x + 1);
+        bottom = std::max(bottom, y + 1);
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const PelBox& b)
+{
+    return os << "(" << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom << ")";
+}
+
+// A button of a dialog, and the side of its focus mark's dots at 96, 144,
+// 168 and 192 dpi: a line where the room between the bevel and the label
+// allows one with a gap either side, less where it does not.
+struct MarkCase {
+    const char* name;
+    std::vector<Step> (*open)();
+    ULONG button;
+    std::array<int, std::size(kDisplays)> dots;
+};
+
+std::vector<Step> OpenColors() { return OpenFromMenu(IDC_MENU_COLORS); }
+std::vector<Step> OpenFormat() { return OpenFromMenu(IDC_MENU_INFO); }
+std::vector<Step> OpenFormatHelp()
+{
+    return OpenFromMenu(IDC_MENU_INFO) + std::vector<Step> { Click(IDC_HELP), Wait(10) };
+}
+std::vector<Step> OpenSelectionMenu() { return { Wait(10), OpenMenu(), Wait(10) }; }
+std::vector<Step> OpenAbout() { return OpenFromMenu(IDC_MENU_ABOUT); }
+
+// The dialogs' buttons of 14 dialog units: at 144 dpi the room inside the
+// heavy rim and the bevel is a pel too short for two-pel dots and their
+// gaps round a label's capitals, descender and mnemonic's underline, which
+// every label of a row is laid out for, whether or not it has them (so the
+// row's labels share a baseline). About's tall button has room for a line.
+const MarkCase kMarkCases[] = {
+    { "ColorsSave", OpenColors, IDC_SAVE, { 1, 1, 2, 2 } },
+    { "FormatOk", OpenFormat, DID_OK, { 1, 1, 2, 2 } },
+    { "FormatHelpOk", OpenFormatHelp, DID_OK, { 1, 1, 2, 2 } },
+    { "MenuHelp", OpenSelectionMenu, IDC_HELP, { 1, 1, 2, 2 } }, // the p's descender
+    { "MenuColors", OpenSelectionMenu, IDC_MENU_COLORS, { 1, 1, 2, 2 } },
+    { "AboutButton", OpenAbout, DID_OK, { 1, 2, 2, 2 } },
+};
+
+struct MarkOnADisplay {
+    std::string name;
+    const MarkCase* button;
+    std::size_t display; // in kDisplays
+};
+
+std::vector<MarkOnADisplay> MarkCases()
+{
+    std::vector<MarkOnADisplay> out;
+    for (const MarkCase& c : kMarkCases)
+        for (std::size_t i = 0; i < std::size(kDisplays); ++i)
+            out.push_back({ std::string(c.name) + kDisplays[i].name, &c, i });
+    return out;
+}
+
+class FocusMark : public ::testing::TestWithParam<MarkOnADisplay> {
+protected:
+    void SetUp() override { StartAt(app, display().dpi); }
+    const Display& display() const { return kDisplays[GetParam().display]; }
+    int L() const { return display().line; }
+    HeadlessApp app { { 1920, 1080 } };
+};
+
+// The button's pels without the focus, with it, and pressed with it by the
+// space bar. Inside the heavy rim and the bevel (three lines in) the first
+// shows the label alone; what the focus changes there is the mark; the
+// label stands where it stood. Between the mark and the ink, and between
+// the mark and the bevel, stands a gap of half a line at least (none at
+// one-pel lines, where the mark runs right above the capitals): from 144
+// dpi on, the mark touches neither. A press moves the label no nearer.
+TEST_P(FocusMark, KeepsOffTheLabelsInkAndTheBevel)
+{
+    const MarkCase& c = *GetParam().button;
+    Picture plain, focused, pressed;
+    ASSERT_EQ(app.run(c.open()
+                  + std::vector<Step> {
+                      Do([&](HeadlessBackend&) { WinSetFocus(HWND_DESKTOP, Dialog()); }),
+                      Do([&](HeadlessBackend& d) { plain = PictureOf(d, Control(c.button)); }),
+                      Do([&](HeadlessBackend&) { WinSetFocus(HWND_DESKTOP, Control(c.button)); }),
+                      Do([&](HeadlessBackend& d) { focused = PictureOf(d, Control(c.button)); }),
+                      [](HeadlessBackend& d) { d.pressKey(VK_SPACE, " "); },
+                      Do([&](HeadlessBackend& d) { pressed = PictureOf(d, Control(c.button)); }),
+                      // The focus leaving takes the press with it: no click.
+                      Do([&](HeadlessBackend&) { WinSetFocus(HWND_DESKTOP, Dialog()); }),
+                      [](HeadlessBackend& d) { d.releaseKey(VK_SPACE); },
+                  }),
+        0);
+    ASSERT_EQ(focused.pels.size(), plain.pels.size());
+    ASSERT_EQ(pressed.pels.size(), plain.pels.size());
+    const LONG in = 3 * L(), ground = L() / 2;
+    PelBox ink, mark;
+    std::vector<bool> marked(plain.pels.size());
+    bool onGroundOnly = true;
+    for (LONG y = in; y < plain.cy - in; ++y)
+        for (LONG x = in; x < plain.cx - in; ++x) {
+            if (plain.at(x, y) != kFace)
+                ink.add(x, y);
+            if (focused.at(x, y) != plain.at(x, y)) {
+                mark.add(x, y);
+                marked[static_cast<std::size_t>(y * plain.cx + x)] = true;
+                onGroundOnly = onGroundOnly && focused.at(x, y) == kBlack && plain.at(x, y) == kFace;
+            }
+        }
+    ASSERT_FALSE(ink.empty()) << "no label";
+    ASSERT_FALSE(mark.empty()) << "no focus mark";
+    EXPECT_TRUE(onGroundOnly) << "the focus moved the label, or the mark is not black";
+    // The mark's top-left dot is whole: its side is the dots'.
+    int dot = 0;
+    while (mark.top + dot < mark.bottom && focused.at(mark.left, mark.top + dot) == kBlack)
+        ++dot;
+    EXPECT_EQ(dot, c.dots[GetParam().display]) << "the mark's dots";
+    EXPECT_TRUE(DottedInLines(RunsIn(focused, mark.left, mark.top, 1, 0, mark.right - mark.left), kFace, dot))
+        << "the mark's top edge";
+    EXPECT_TRUE(DottedInLines(RunsIn(focused, mark.left, mark.top, 0, 1, mark.bottom - mark.top), kFace, dot))
+        << "the mark's left edge";
+
+    auto keepsOff = [&](const PelBox& label, const char* state) {
+        EXPECT_GE(label.left - (mark.left + dot), ground) << state << ": ink " << label << ", mark " << mark;
+        EXPECT_GE(label.top - (mark.top + dot), ground) << state << ": ink " << label << ", mark " << mark;
+        EXPECT_GE((mark.right - dot) - label.right, ground) << state << ": ink " << label << ", mark " << mark;
+        EXPECT_GE((mark.bottom - dot) - label.bottom, ground) << state << ": ink " << label << ", mark " << mark;
+    };
+    keepsOff(ink, "at rest");
+    EXPECT_GE(mark.left - in, ground) << "the bevel: mark " << mark;
+    EXPECT_GE(mark.top - in, ground) << "the bevel: mark " << mark;
+    EXPECT_GE((plain.cx - in) - mark.right, ground) << "the bevel: mark " << mark;
+    EXPECT_GE((plain.cy - in) - mark.bottom, ground) << "the bevel: mark " << mark;
+
+    // Pressed: the mark as it was, the label's ink no nearer it.
+    PelBox pressedInk;
+    bool markKept = true;
+    for (LONG y = in; y < plain.cy - in; ++y)
+        for (LONG x = in; x < plain.cx - in; ++x) {
+            if (marked[static_cast<std::size_t>(y * plain.cx + x)])
+                markKept = markKept && pressed.at(x, y) == kBlack;
+            else if (pressed.at(x, y) != kFace)
+                pressedInk.add(x, y);
+        }
+    EXPECT_TRUE(markKept) << "the press changed the mark";
+    keepsOff(pressedInk, "pressed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, FocusMark, ::testing::ValuesIn(MarkCases()), CaseName);
 
 } // namespace
 } // namespace zorvik_test

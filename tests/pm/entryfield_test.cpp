@@ -839,7 +839,8 @@ TEST_P(OnADisplay, TheMarginAndTheCaretAreLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, OnADisplay,
-    ::testing::Values(Display { "At96Dpi", 96, 1 }, Display { "At144Dpi", 144, 1 }, Display { "At192Dpi", 192, 2 }),
+    ::testing::Values(Display { "At96Dpi", 96, 1 }, Display { "At144Dpi", 144, 2 }, Display { "At192Dpi", 192, 2 },
+        Display { "At288Dpi", 288, 3 }),
     zorvik_test::CaseName);
 
 TEST_F(EntryField, TheCaretShowsTheMode)

@@ -1,7 +1,8 @@
 // The width of the platform's lines on displays of any resolution, without
 // the clock program: the system's border values, a bordered frame's border
 // as WinCalcFrameRect counts it and as the frame paints it, and a control's
-// frame, all one line of whole pels from the fonts' scale rounded down.
+// frame, all one line of whole pels: the fonts' scale rounded to the
+// nearest, halves up.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -102,13 +103,13 @@ TEST_P(LineWidth, IsAStaticFramesOutline)
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, LineWidth,
     ::testing::Values(Resolution { "At72Dpi", 72, 1 }, Resolution { "At96Dpi", 96, 1 },
-        Resolution { "At120Dpi", 120, 1 },
-        // A scale of 1.5 keeps one pel: the dialogs' controls have no room
-        // for more.
-        Resolution { "At144Dpi", 144, 1 }, Resolution { "At168Dpi", 168, 1 },
-        // What a screen's millimetres give for a display of 192 dpi.
-        Resolution { "At191_6Dpi", 191.6, 2 }, Resolution { "At192Dpi", 192, 2 },
-        Resolution { "At240Dpi", 240, 2 }, Resolution { "At288Dpi", 288, 3 },
+        Resolution { "At120Dpi", 120, 1 }, Resolution { "At143Dpi", 143, 1 },
+        // A scale of a half and a half rounds up; one a hair short of it (a
+        // resolution worked out from a screen's millimetres) counts as it.
+        Resolution { "At143_6Dpi", 143.6, 2 }, Resolution { "At144Dpi", 144, 2 },
+        Resolution { "At168Dpi", 168, 2 }, Resolution { "At191_6Dpi", 191.6, 2 }, Resolution { "At192Dpi", 192, 2 },
+        Resolution { "At239Dpi", 239, 2 }, Resolution { "At240Dpi", 240, 3 }, Resolution { "At288Dpi", 288, 3 },
+        Resolution { "At335Dpi", 335, 3 }, Resolution { "At336Dpi", 336, 4 },
         Resolution { "AtNoNumber", std::numeric_limits<double>::quiet_NaN(), 1 }),
     zorvik_test::CaseName);
 

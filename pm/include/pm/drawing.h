@@ -53,8 +53,10 @@ public:
     // a raised or a sunken edge.
     void bevel(double x, double y, double w, double h, LONG topLeft, LONG bottomRight) const;
     // The dotted focus outline on the inside edge of the box: dots one
-    // line() square, a line() apart.
+    // line() square, a line() apart; or dots `side` pels square, where the
+    // room is too short for a line.
     void dottedFrame(double x, double y, double w, double h) const;
+    void dottedFrame(double x, double y, double w, double h, LONG side) const;
     // The program's pointer or bitmap resource (RT_POINTER, RT_BITMAP), whole,
     // centred in the box, in the display's colours, at its own size or the
     // nearest whole multiple or fraction of it that fits (pel for pel, never
@@ -80,6 +82,17 @@ public:
     int descent() const;
     int height() const;
     int measure(std::string_view text) const;
+    // The pels that the text's ink may cover, from its pen position on the
+    // baseline (y down), ends past the last pel: what a mark beside the text
+    // keeps clear of. Empty for text that puts no ink.
+    struct Ink {
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        bool empty() const { return right <= left || bottom <= top; }
+    };
+    Ink ink(std::string_view text) const;
     // How far the ink of the text's first character may reach left of its
     // pen position, in pels (0 for none, as for most characters).
     int overhangLeft(std::string_view text) const;
