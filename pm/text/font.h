@@ -2,7 +2,8 @@
 // and the bytes it keeps, with no window in sight.
 //   font.h     fonts, text measuring and drawing, how glyphs are rasterised
 //              (start reading here, at Font::open)
-//   utf8.h     UTF-8 and the locale's encoding: the one decoder and encoder
+//   utf8.cpp   UTF-8 and the locale's encoding: the one decoder and encoder,
+//              declared in the public pm/utf8.h for every room
 //   image.h    the program's bitmap and pointer resources as pixels
 //   profile.h  the profile files' text form, read and written one key at a time
 //   profile_files.h  the file calls the profile makes, replaceable by tests
@@ -25,7 +26,7 @@
 #include <vector>
 
 #include "pm/backend.h"
-#include "utf8.h"
+#include "pm/utf8.h"
 
 namespace pm {
 

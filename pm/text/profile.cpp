@@ -32,7 +32,7 @@
 #include "profile.h"
 
 #include "profile_files.h"
-#include "utf8.h"
+#include "pm/utf8.h"
 
 #include <algorithm>
 #include <chrono>

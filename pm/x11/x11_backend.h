@@ -1,7 +1,7 @@
 // The backend for a real X11 desktop, the one header of pm/x11 the program
 // includes: its entry passes OpenBackend to SetNativeBackendFactory.
 // The folder is the only one that sees Xlib, and it sees of the layer only
-// the public headers (pm/include/pm/) and the text room's utf8.h.
+// the public headers (pm/include/pm/).
 //   x11_backend    the Backend itself: start reading at OpenBackend, then
 //                  waitForEvent, which turns X events into the core's
 //   x11_display    the connection, its atoms, its error handling
