@@ -83,6 +83,8 @@ Backend* CurrentBackend()
     return s.haveBackend() ? &s.backend() : nullptr;
 }
 
+void SetBuiltinClasses(std::span<const BuiltinClass> classes) { Session::get().builtinClasses = classes; }
+
 void SetNativeBackendFactory(BackendFactory factory) { nativeFactory() = factory; }
 
 bool OpenDesktop() { return Session::get().openBackend(); }
