@@ -42,6 +42,7 @@ int FinishOutput()
 
 int main(int argc, char** argv, char** envp)
 {
+    pm::SetProgramIdentity(ProgramNames());
     const bool help = argc >= 2 && std::strcmp(argv[1], "--help") == 0;
     const bool version = argc >= 2 && std::strcmp(argv[1], "--version") == 0;
     if (argc == 2 && help) {

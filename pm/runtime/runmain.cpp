@@ -5,11 +5,12 @@
 // controls' classes it hands to the window manager, which links no control.
 // Start reading at RunMain.
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "pm/backend.h"
 #include "pm/builtin.h"
+#include "pm/identity.h"
 #include "pm/runtime.h"
 
 namespace pm {
@@ -23,8 +24,8 @@ int RunMain(MainFunction main, int argc, char** argv, char** envp, void (*prepar
     SetBuiltinClasses(BuiltinControlClasses());
     if (!OpenDesktop()) {
         const char* display = std::getenv("DISPLAY");
-        std::fprintf(stderr, "zorvik: cannot open the X display %s; start it on an X11 desktop or set DISPLAY\n",
-            display && *display ? display : "(DISPLAY is not set)");
+        SayOnStderr(std::string("cannot open the X display ") + (display && *display ? display : "(DISPLAY is not set)")
+            + "; start it on an X11 desktop or set DISPLAY");
         return 1;
     }
     if (prepare)

@@ -7,6 +7,8 @@
 //   image.h    the program's bitmap and pointer resources as pixels
 //   profile.h  the profile files' text form, read and written one key at a time
 //   profile_files.h  the file calls the profile makes, replaceable by tests
+//   identity.cpp  the program's names and folders (the public pm/identity.h),
+//              here because every room links this one
 // The room sees only the public headers in pm/include/pm/; the window
 // manager and the backends link it.
 //

@@ -1,9 +1,9 @@
 #include "session.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "font.h"
+#include "pm/identity.h"
 
 namespace pm {
 namespace {
@@ -43,7 +43,7 @@ Backend& Session::backend()
         if (!openBackend()) {
             // The process entry says why before it gets here; a caller that
             // skipped it has nothing to draw on.
-            std::fputs("zorvik: no desktop could be opened\n", stderr);
+            SayOnStderr("no desktop could be opened");
             std::exit(1);
         }
     }
