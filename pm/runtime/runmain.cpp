@@ -1,16 +1,13 @@
 // The process entry's half of the platform: it prepares the runtime, opens the
 // desktop and calls the program's main function, again after each restart,
-// until the program ends. Which desktop it opens is the entry's choice (the
-// native backend factory), so nothing here links a backend; the built-in
+// until the program ends. Which desktops it may open is the entry's choice
+// (its table of backends), so nothing here links a backend; the built-in
 // controls' classes it hands to the window manager, which links no control.
 // Start reading at RunMain.
 #include <clocale>
-#include <cstdlib>
-#include <string>
 
 #include "pm/backend.h"
 #include "pm/builtin.h"
-#include "pm/identity.h"
 #include "pm/runtime.h"
 
 namespace pm {
@@ -22,12 +19,8 @@ int RunMain(MainFunction main, int argc, char** argv, char** envp, void (*prepar
     // The desktop tells a session manager how to start us again.
     SetCommandLine(argc, argv);
     SetBuiltinClasses(BuiltinControlClasses());
-    if (!OpenDesktop()) {
-        const char* display = std::getenv("DISPLAY");
-        SayOnStderr(std::string("cannot open the X display ") + (display && *display ? display : "(DISPLAY is not set)")
-            + "; start it on an X11 desktop or set DISPLAY");
-        return 1;
-    }
+    if (!OpenDesktop())
+        return 1; // it said why
     if (prepare)
         prepare();
     for (;;) {

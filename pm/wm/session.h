@@ -14,6 +14,7 @@
 //   tracking.cpp   its outline and grab (tracking.h), and the clipboard
 //   resources.cpp  strings, dialog templates, binaries, the task list
 //   desktop.cpp    the work area; identity.cpp the program's icon and owner
+//   backends.cpp   which desktop opens, from the program's backend table
 //   dos.cpp        the Dos* services; trace.cpp what a test's tracer sees
 // The headers: window.h (the window record), frame.h, fonts.h, trace.h,
 // tracking.h, identity.h; the public side is pm/include/pm (pm.h, builtin.h,
@@ -66,8 +67,10 @@ public:
 
     Backend& backend();
     bool haveBackend() const { return backend_ != nullptr; }
+    // The installed backend, else one chosen from the table (backends.cpp).
     bool openBackend();
     void installBackend(std::unique_ptr<Backend> b);
+    std::vector<BackendEntry> backendTable;
 
     // anchor block and queue
     HAB hab = NULLHANDLE;
