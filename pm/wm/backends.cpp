@@ -22,6 +22,17 @@ bool SameName(std::string_view a, std::string_view b)
     return true;
 }
 
+// A value from the environment as the line shows it: a control character in
+// it would break the one line in two.
+std::string Shown(std::string_view value)
+{
+    std::string text(value);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return text;
+}
+
 // "X11 $DISPLAY ":1"", or "X11 $DISPLAY not set": what the entry would have
 // opened.
 std::string Tried(const BackendEntry& e)
@@ -34,7 +45,7 @@ std::string Tried(const BackendEntry& e)
     const char* value = std::getenv(std::string(e.displayVariable).c_str());
     if (value && *value) {
         text += " \"";
-        text += value;
+        text += Shown(value);
         text += '"';
     } else {
         text += " not set";
@@ -76,13 +87,13 @@ BackendChoice ChooseBackend(std::span<const BackendEntry> entries, std::string_v
             if (!SameName(e.name, requested))
                 continue;
             if (!e.create)
-                choice.failure = variable + "=" + std::string(requested) + ": this program was built without "
+                choice.failure = variable + "=" + Shown(requested) + ": this program was built without "
                     + std::string(e.name);
             else if (!(choice.backend = e.create()))
                 choice.failure = NoDisplay(Tried(e));
             return choice;
         }
-        choice.failure = variable + "=" + std::string(requested) + " names no backend" + Choices(entries);
+        choice.failure = variable + "=" + Shown(requested) + " names no backend" + Choices(entries);
         return choice;
     }
     std::string tried;

@@ -121,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(Backends, Choices,
         ChoiceCase { "ARequestForOneLeftOut", "missing", { true, true }, { true, true }, -1, { 0, 0 }, { 0, 0 },
             "CLOCK_BACKEND=missing: this program was built without missing" },
         ChoiceCase { "ARequestForNoneKnown", "headless", { true, true }, { true, true }, -1, { 0, 0 }, { 0, 0 },
-            "CLOCK_BACKEND=headless names no backend (it may be first or second)" }),
+            "CLOCK_BACKEND=headless names no backend (it may be first or second)" },
+        ChoiceCase { "ARequestShownOnOneLine", "x\ny", { true, true }, { true, true }, -1, { 0, 0 }, { 0, 0 },
+            "CLOCK_BACKEND=x?y names no backend (it may be first or second)" }),
     zorvik_test::CaseName);
 
 TEST_F(BackendChoiceTest, AnEmptyTableOpensNothing)
