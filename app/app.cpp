@@ -10,6 +10,12 @@
 #include "pm/runtime.h"
 #include "resources/resources.h"
 
+pm::ProgramIdentity ProgramNames()
+{
+    // name, class, config folder, cache folder
+    return pm::ProgramIdentity { "zorvik", "Zorvik", "zorvik", "zorvik" };
+}
+
 void PrepareProgram()
 {
     pm::SetProgramStrings(ProgramStringTable());

@@ -1,6 +1,7 @@
-// The process entry: the command line is answered here, before any display is
-// opened; then the runtime opens the X11 desktop and calls RunApp, and again
-// after a restart.
+// The process entry: it gives the layer the program's identity first; the
+// command line is answered here, before any display is opened; then the
+// runtime opens a desktop from the entry's table of backends and calls
+// RunApp, and again after a restart.
 #include <cstdio>
 #include <cstring>
 
@@ -42,6 +43,7 @@ int FinishOutput()
 
 int main(int argc, char** argv, char** envp)
 {
+    pm::SetProgramIdentity(ProgramNames());
     const bool help = argc >= 2 && std::strcmp(argv[1], "--help") == 0;
     const bool version = argc >= 2 && std::strcmp(argv[1], "--version") == 0;
     if (argc == 2 && help) {
@@ -68,8 +70,14 @@ int main(int argc, char** argv, char** envp)
     // display is open. The answers above keep the default: a help text
     // blocked on a full pipe must still die of SIGTERM.
     pm::x11::CatchEndSignals();
-    // The entry names the desktop, so that the tests, which run the same
-    // program on the headless one, carry no X11 code.
-    pm::SetNativeBackendFactory(&pm::x11::OpenBackend);
+    // The entry names the desktops, so that the tests, which run the same
+    // program on the headless one, carry no X11 code. The first that can run
+    // here opens, unless ZORVIK_BACKEND names one: a Wayland compositor with
+    // layer-shell before X11, which every other desktop offers (Xwayland).
+    const pm::BackendEntry backends[] = {
+        { "wayland", "Wayland", "WAYLAND_DISPLAY", nullptr, nullptr }, // not in this build
+        pm::x11::Entry(),
+    };
+    pm::SetBackendTable(backends);
     return pm::RunMain(RunApp, argc, argv, envp, PrepareProgram);
 }

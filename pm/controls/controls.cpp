@@ -491,27 +491,18 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 // ------------------------------------------------------------ the classes
 namespace {
 
-struct BuiltinClass {
-    PCSZ name;
-    PFNWP proc;
-};
-
 // Every class that PM builds in but the frame, which is the window
 // manager's own.
 constexpr BuiltinClass kClasses[] = {
-    { WC_STATIC, StaticProc },
-    { WC_BUTTON, ButtonProc },
-    { WC_ENTRYFIELD, EntryFieldProc },
-    { WC_VALUESET, ValueSetProc },
+    // name, procedure, the style bits that tell the window manager about it
+    { WC_STATIC, StaticProc, CS_MOUSETRANSPARENT },
+    { WC_BUTTON, ButtonProc, 0 },
+    { WC_ENTRYFIELD, EntryFieldProc, CS_TAKESTEXT },
+    { WC_VALUESET, ValueSetProc, 0 },
 };
 
 } // namespace
 
-void RegisterControlClasses()
-{
-    const HAB hab = WinQueryAnchorBlock(HWND_DESKTOP);
-    for (const BuiltinClass& c : kClasses)
-        WinRegisterClass(hab, c.name, c.proc, CS_BUILTIN, 0);
-}
+std::span<const BuiltinClass> BuiltinControlClasses() { return kClasses; }
 
 } // namespace pm

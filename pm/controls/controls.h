@@ -9,7 +9,8 @@
 //                   label, and how far the label gives way to it
 //   dialog.cpp      WinDlgBox, WinDismissDlg, WinDefDlgProc: dialogs from the
 //                   program's templates, run modally
-//   track.cpp       WinTrackRect
+// The window manager registers the classes from BuiltinControlClasses(),
+// which the runtime hands it (pm/builtin.h); it links no control.
 // The room sees only the public headers: pm/pm.h for the calls, pm/drawing.h
 // to draw with, pm/builtin.h for what the window manager keeps for a control
 // (its state, the clipboard, modality). A control's state lives in its

@@ -1,6 +1,6 @@
 // The platform's value set (WC_VALUESET): a grid of items from which the user
-// picks one, with the mouse or the arrow keys. Zorvik's Colours dialog uses
-// it with VS_COLORINDEX items, each a colour index drawn as a filled cell.
+// picks one, with the mouse or the arrow keys. A colour dialog uses it with
+// VS_COLORINDEX items, each a colour index drawn as a filled cell.
 //
 // Cells are addressed as one 32-bit value, the row in the low 16 bits and the
 // column in the high 16 bits, both counted from 1; row 1 is the top row.

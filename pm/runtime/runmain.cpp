@@ -1,13 +1,13 @@
 // The process entry's half of the platform: it prepares the runtime, opens the
 // desktop and calls the program's main function, again after each restart,
-// until the program ends. Which desktop it opens is the entry's choice (the
-// native backend factory), so nothing here links a backend. Start reading at
-// RunMain.
+// until the program ends. Which desktops it may open is the entry's choice
+// (its table of backends), so nothing here links a backend; the built-in
+// controls' classes it hands to the window manager, which links no control.
+// Start reading at RunMain.
 #include <clocale>
-#include <cstdio>
-#include <cstdlib>
 
 #include "pm/backend.h"
+#include "pm/builtin.h"
 #include "pm/runtime.h"
 
 namespace pm {
@@ -18,12 +18,9 @@ int RunMain(MainFunction main, int argc, char** argv, char** envp, void (*prepar
     std::setlocale(LC_CTYPE, "");
     // The desktop tells a session manager how to start us again.
     SetCommandLine(argc, argv);
-    if (!OpenDesktop()) {
-        const char* display = std::getenv("DISPLAY");
-        std::fprintf(stderr, "zorvik: cannot open the X display %s; start it on an X11 desktop or set DISPLAY\n",
-            display && *display ? display : "(DISPLAY is not set)");
-        return 1;
-    }
+    SetBuiltinClasses(BuiltinControlClasses());
+    if (!OpenDesktop())
+        return 1; // it said why
     if (prepare)
         prepare();
     for (;;) {

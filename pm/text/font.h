@@ -2,10 +2,13 @@
 // and the bytes it keeps, with no window in sight.
 //   font.h     fonts, text measuring and drawing, how glyphs are rasterised
 //              (start reading here, at Font::open)
-//   utf8.h     UTF-8 and the locale's encoding: the one decoder and encoder
+//   utf8.cpp   UTF-8 and the locale's encoding: the one decoder and encoder,
+//              declared in the public pm/utf8.h for every room
 //   image.h    the program's bitmap and pointer resources as pixels
 //   profile.h  the profile files' text form, read and written one key at a time
 //   profile_files.h  the file calls the profile makes, replaceable by tests
+//   identity.cpp  the program's names and folders (the public pm/identity.h),
+//              here because every room links this one
 // The room sees only the public headers in pm/include/pm/; the window
 // manager and the backends link it.
 //
@@ -25,7 +28,7 @@
 #include <vector>
 
 #include "pm/backend.h"
-#include "utf8.h"
+#include "pm/utf8.h"
 
 namespace pm {
 

@@ -16,12 +16,18 @@
 #include <set>
 #include <string_view>
 
+#include "pm/identity.h"
+
 namespace pm::fontcache {
 namespace {
 
-// 1 was without the entries' records of their font files: such a file is
-// stale.
-constexpr std::string_view kMagic = "zorvik font cache 2";
+// The first line: the program's name and the form's version. Form 1 was
+// without the entries' records of their font files: such a file is stale.
+std::string magic()
+{
+    const std::string& name = CurrentIdentity().name;
+    return (name.empty() ? std::string() : name + ' ') + "font cache 2";
+}
 constexpr off_t kMostBytes = 1 << 20;
 constexpr size_t kMostEntries = 64;
 
@@ -250,7 +256,7 @@ std::optional<Contents> load(const std::string& file)
         return std::nullopt;
     text.pop_back();
     const std::vector<std::string_view> lines = split(text, '\n');
-    if (lines.size() < 3 || lines[0] != kMagic || lines[1] != versionsLine())
+    if (lines.size() < 3 || lines[0] != magic() || lines[1] != versionsLine())
         return std::nullopt;
     const std::vector<std::string_view> env = split(lines[2], '\t');
     if (env.size() != 2 || env[0] != "env" || unescape(env[1]) != EnvironmentKey())
@@ -323,12 +329,15 @@ std::string CacheFile()
 {
     if (chosenFile())
         return *chosenFile();
+    const std::string& folder = CurrentIdentity().cacheFolder;
+    if (folder.empty())
+        return {};
     const std::string cache = envOr("XDG_CACHE_HOME");
     if (!cache.empty() && cache.front() == '/')
-        return cache + "/zorvik/fonts";
+        return cache + '/' + folder + "/fonts";
     const std::string home = envOr("HOME");
     if (!home.empty() && home.front() == '/')
-        return home + "/.cache/zorvik/fonts";
+        return home + "/.cache/" + folder + "/fonts";
     return {};
 }
 
@@ -402,7 +411,7 @@ bool Store(const std::string& file, const Entry& entry, const std::vector<std::s
         if (!p.empty() && known.insert(p).second)
             c.paths.push_back(p);
 
-    std::string text(kMagic);
+    std::string text = magic();
     text += '\n' + versionsLine() + '\n';
     text += "env\t" + escape(EnvironmentKey()) + '\n';
     for (const std::string& p : c.paths)

@@ -33,9 +33,10 @@ struct Entry {
     std::string fontFile; // the prepared face's file, as the pattern names it
 };
 
-// The cache file in use: $XDG_CACHE_HOME/zorvik/fonts, or
-// $HOME/.cache/zorvik/fonts; empty when there is none. Tests name their own
-// (an empty name turns the cache off; nothing goes back to the environment's).
+// The cache file in use: $XDG_CACHE_HOME/FOLDER/fonts, or
+// $HOME/.cache/FOLDER/fonts, FOLDER the program's cache folder
+// (pm/identity.h); empty when there is none. Tests name their own (an empty
+// name turns the cache off; nothing goes back to the environment's).
 std::string CacheFile();
 void SetCacheFile(std::optional<std::string> path);
 

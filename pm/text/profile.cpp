@@ -1,9 +1,10 @@
 // The profile: the two text files behind PrfQueryProfileData and
 // PrfWriteProfileData, which people can read and mend by hand: system.ini
-// (HINI_SYSTEMPROFILE) and user.ini (HINI_USERPROFILE) in
-// $XDG_CONFIG_HOME/zorvik/ or wherever SYSTEM_INI and USER_INI point. A file looks like this:
+// (HINI_SYSTEMPROFILE) and user.ini (HINI_USERPROFILE) in the program's
+// folder of $XDG_CONFIG_HOME, or wherever SYSTEM_INI and USER_INI point. A
+// file looks like this:
 //
-//   [Zorvik]
+//   [Clock]
 //   POSITION=0000000000000000
 //   ; SELECTINFO: %A, %B %d, at %I:%M:%S%p
 //   SELECTINFO=2541...0000
@@ -32,7 +33,8 @@
 #include "profile.h"
 
 #include "profile_files.h"
-#include "utf8.h"
+#include "pm/identity.h"
+#include "pm/utf8.h"
 
 #include <algorithm>
 #include <chrono>
@@ -61,12 +63,23 @@ namespace {
 
 constexpr std::string_view blanks = " \t\r\n\v\f";
 
-constexpr std::string_view newFileHeader =
-    "; Zorvik profile: values that programs keep between runs.\n"
+// What a new file starts with; its first line names the program whose
+// folder it is in.
+constexpr std::string_view newFileExplanation =
+    ": values that programs keep between runs.\n"
     "; Each [application] section holds KEY=HEX lines, the value's bytes in\n"
     "; hexadecimal, two digits a byte, so a value reads back exactly as written.\n"
     "; A \"; KEY: text\" line above a key shows a text value readably; it is\n"
     "; rewritten with the value and never read. Other ';' lines are kept.\n";
+
+std::string newFileHeader()
+{
+    const std::string& owner = CurrentIdentity().className;
+    std::string header = "; ";
+    header += owner.empty() ? "Profile" : owner + " profile";
+    header += newFileExplanation;
+    return header;
+}
 
 std::string_view strip(std::string_view s)
 {
@@ -349,8 +362,11 @@ std::optional<std::string> ProfilePath(HINI hini)
     }
     if (const char* path = std::getenv(variable); path && *path)
         return path;
+    const std::string& folder = CurrentIdentity().configFolder;
+    if (folder.empty())
+        return std::nullopt;
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
-        return std::string(config) + "/zorvik/" + file;
+        return std::string(config) + '/' + folder + '/' + file;
     const char* home = std::getenv("HOME");
     if (!home || !*home) {
         const passwd* user = getpwuid(getuid());
@@ -358,7 +374,7 @@ std::optional<std::string> ProfilePath(HINI hini)
     }
     if (!home || !*home)
         return std::nullopt;
-    return std::string(home) + "/.config/zorvik/" + file;
+    return std::string(home) + "/.config/" + folder + '/' + file;
 }
 
 ProfileFileOperations DefaultProfileFiles()
@@ -988,7 +1004,7 @@ std::string storeValue(const std::string& path, std::string_view app, std::strin
         if (auto why = whyNotReplace(*target, file.info); !why.empty())
             return why;
     }
-    auto document = std::make_shared<ProfileDocument>(exists ? *file.document : ProfileDocument(newFileHeader));
+    auto document = std::make_shared<ProfileDocument>(exists ? *file.document : ProfileDocument(newFileHeader()));
     document->set(app, key, value);
     TempFile temp(*target);
     if (auto failure = temp.replace(*target, document->text(), exists ? &file.info : nullptr); !failure.empty())

@@ -15,9 +15,10 @@
 namespace pm {
 
 // The file behind hini as the environment says now: $SYSTEM_INI or $USER_INI
-// when set, else system.ini or user.ini in $XDG_CONFIG_HOME/zorvik/ (an
-// absolute XDG_CONFIG_HOME only, as XDG asks), else in ~/.config/zorvik/.
-// nullopt for any other handle or when no home folder is known.
+// when set, else system.ini or user.ini in $XDG_CONFIG_HOME/FOLDER/ (an
+// absolute XDG_CONFIG_HOME only, as XDG asks), else in ~/.config/FOLDER/,
+// FOLDER the program's config folder (pm/identity.h). nullopt for any other
+// handle, or when no home folder or no config folder is known.
 std::optional<std::string> ProfilePath(HINI hini);
 
 // A name as the file holds it: surrounding blanks stripped. nullopt when

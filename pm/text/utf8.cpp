@@ -1,6 +1,6 @@
 // The one UTF-8 decoder and encoder of the layer, and the locale's text on
 // top of them.
-#include "utf8.h"
+#include "pm/utf8.h"
 
 #include <cstring>
 #include <cwchar>

@@ -37,14 +37,15 @@ Window* topLevelForSurface(SurfaceId id)
 
 // The deepest visible child under a point given in w's coordinates; the point
 // comes back in the coordinates of the window found. Statics are transparent
-// to the mouse, as in PM: a group box drawn over its controls lets the clicks
-// through to them.
+// to the mouse (CS_MOUSETRANSPARENT), as in PM: a group box drawn over its
+// controls lets the clicks through to them.
 Window* hitTest(Window& w, POINTL& pt)
 {
     auto& s = Session::get();
     for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
         Window* c = s.find(*it);
-        if (!c || !(c->style & WS_VISIBLE) || (c->style & WS_DISABLED) || c->className == WC_STATIC)
+        if (!c || !(c->style & WS_VISIBLE) || (c->style & WS_DISABLED)
+            || (c->classStyle & pm::CS_MOUSETRANSPARENT))
             continue;
         if (pt.x >= c->x && pt.x < c->x + c->cx && pt.y >= c->y && pt.y < c->y + c->cy) {
             pt.x -= c->x;

@@ -1,20 +1,10 @@
 #include "session.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "font.h"
 
 namespace pm {
-namespace {
-
-BackendFactory& nativeFactory()
-{
-    static BackendFactory factory = nullptr;
-    return factory;
-}
-
-} // namespace
 
 Session& Session::get()
 {
@@ -29,24 +19,13 @@ void Session::installBackend(std::unique_ptr<Backend> b)
     backend_ = std::move(b);
 }
 
-bool Session::openBackend()
-{
-    if (!backend_)
-        if (auto factory = nativeFactory())
-            backend_ = factory();
-    return backend_ != nullptr;
-}
-
 Backend& Session::backend()
 {
-    if (!backend_) {
-        if (!openBackend()) {
-            // The process entry says why before it gets here; a caller that
-            // skipped it has nothing to draw on.
-            std::fputs("zorvik: no desktop could be opened\n", stderr);
-            std::exit(1);
-        }
-    }
+    // The process entry opens the desktop before anything needs it; a caller
+    // that skipped it, where none opens, has nothing to draw on (the reason
+    // is said by then).
+    if (!backend_ && !openBackend())
+        std::exit(1);
     return *backend_;
 }
 
@@ -83,8 +62,7 @@ Backend* CurrentBackend()
     return s.haveBackend() ? &s.backend() : nullptr;
 }
 
-void SetNativeBackendFactory(BackendFactory factory) { nativeFactory() = factory; }
+void SetBuiltinClasses(std::span<const BuiltinClass> classes) { Session::get().builtinClasses = classes; }
 
-bool OpenDesktop() { return Session::get().openBackend(); }
 
 } // namespace pm

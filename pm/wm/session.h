@@ -10,12 +10,16 @@
 //   paint.cpp      presentation spaces and the Gpi* and text calls
 //   canvas.cpp     what the built-in controls draw with (pm/drawing.h)
 //   fonts.cpp      the fonts of PP_FONTNAMESIZE values
-//   tracking.cpp   the desktop's side of WinTrackRect and the clipboard
+//   track.cpp      WinTrackRect, which the frame's title bar drags with
+//   tracking.cpp   its outline and grab (tracking.h), and the clipboard
 //   resources.cpp  strings, dialog templates, binaries, the task list
 //   desktop.cpp    the work area; identity.cpp the program's icon and owner
+//   backends.cpp   which desktop opens, from the program's backend table
 //   dos.cpp        the Dos* services; trace.cpp what a test's tracer sees
 // The headers: window.h (the window record), frame.h, fonts.h, trace.h,
-// identity.h; the public side is pm/include/pm (pm.h, builtin.h, drawing.h).
+// tracking.h, identity.h; the public side is pm/include/pm (pm.h, builtin.h,
+// drawing.h). The built-in controls' classes come from the runtime
+// (SetBuiltinClasses): the window manager links no control.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,8 +67,10 @@ public:
 
     Backend& backend();
     bool haveBackend() const { return backend_ != nullptr; }
+    // The installed backend, else one chosen from the table (backends.cpp).
     bool openBackend();
     void installBackend(std::unique_ptr<Backend> b);
+    std::vector<BackendEntry> backendTable;
 
     // anchor block and queue
     HAB hab = NULLHANDLE;
@@ -71,6 +78,8 @@ public:
     ULONG nextAnchor = 1;
 
     std::map<std::string, WindowClass> classes;
+    // What WinInitialize registers; it outlives every anchor block.
+    std::span<const BuiltinClass> builtinClasses;
     std::map<HWND, std::unique_ptr<Window>> windows;
     std::vector<HWND> topLevels; // desktop children, bottom to top
     HWND active = NULLHANDLE;

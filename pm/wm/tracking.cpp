@@ -1,5 +1,6 @@
-// The desktop's side of what the built-in controls do beyond windows: the
-// outline and the grab of WinTrackRect, and the clipboard (pm/builtin.h).
+// The desktop's side of what WinTrackRect and the built-in controls do beyond
+// windows: the outline and the grab of a drag (tracking.h), and the clipboard
+// (pm/builtin.h).
 // The outline is four thin overlay surfaces, so it shows on every desktop,
 // composited or not, and never touches the windows underneath.
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "fonts.h"
 #include "pm/builtin.h"
 #include "session.h"
+#include "tracking.h"
 
 namespace pm {
 

@@ -43,6 +43,7 @@ struct Window {
     std::string className;
     PFNWP proc = nullptr;
     ULONG style = 0;
+    ULONG classStyle = 0; // CS_*: what the platform's own bits say of its class
     ULONG id = 0;
     ULONG frameFlags = 0; // frames only
     LONG x = 0;           // lower-left corner relative to the parent

@@ -130,11 +130,12 @@ void ensureSurface(Window& w)
     cairo_destroy(cr);
 }
 
-// Whether a window or one of its children takes typed text: the desktop's
-// input method is made ready only for such a window.
+// Whether a window or one of its children takes typed text (its class says
+// CS_TAKESTEXT): the desktop's input method is made ready only for such a
+// window.
 bool takesText(const Window& w)
 {
-    if (w.className == WC_ENTRYFIELD)
+    if (w.classStyle & pm::CS_TAKESTEXT)
         return true;
     auto& s = Session::get();
     return std::any_of(w.children.begin(), w.children.end(), [&](HWND h) {
@@ -384,7 +385,8 @@ HAB WinInitialize(ULONG)
     auto& s = Session::get();
     s.backend(); // the desktop must be there before anything is created
     s.hab = s.nextAnchor++;
-    pm::RegisterControlClasses();
+    for (const pm::BuiltinClass& c : s.builtinClasses)
+        WinRegisterClass(s.hab, c.name, c.proc, pm::CS_BUILTIN | c.style, 0);
     return s.hab;
 }
 
@@ -434,6 +436,7 @@ HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ text, ULONG style, LONG x
         w->builtin = true;
     } else if (auto it = s.classes.find(className); it != s.classes.end()) {
         w->proc = it->second.proc;
+        w->classStyle = it->second.style;
         w->builtin = (it->second.style & pm::CS_BUILTIN) != 0;
         w->words.resize(std::max<size_t>(1, it->second.windowWords / 4 + 1));
     } else {

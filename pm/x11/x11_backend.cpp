@@ -14,6 +14,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -745,5 +746,19 @@ std::unique_ptr<Backend> OpenBackend()
         return nullptr;
     return std::make_unique<X11Backend>(std::move(connection));
 }
+
+namespace {
+
+// Whether the server answers is the connection's to find out: asking first
+// would connect twice.
+bool DisplayIsSet()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+} // namespace
+
+BackendEntry Entry() { return BackendEntry { "x11", "X11", "DISPLAY", &DisplayIsSet, &OpenBackend }; }
 
 } // namespace pm::x11

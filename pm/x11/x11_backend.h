@@ -1,8 +1,8 @@
 // The backend for a real X11 desktop, the one header of pm/x11 the program
-// includes: its entry passes OpenBackend to SetNativeBackendFactory.
+// includes: its entry puts Entry() into its table of backends.
 // The folder is the only one that sees Xlib, and it sees of the layer only
-// the public headers (pm/include/pm/) and the text room's utf8.h.
-//   x11_backend    the Backend itself: start reading at OpenBackend, then
+// the public headers (pm/include/pm/).
+//   x11_backend    the Backend itself: start reading at Entry and OpenBackend, then
 //                  waitForEvent, which turns X events into the core's
 //   x11_display    the connection, its atoms, its error handling
 //   x11_events     translated events waiting for the core
@@ -26,6 +26,10 @@ namespace pm::x11 {
 // Connects to $DISPLAY; nullptr (and nothing printed) when no display can be
 // opened.
 std::unique_ptr<Backend> OpenBackend();
+
+// "x11" in the program's table of backends: it may run where DISPLAY is set,
+// and opens with OpenBackend.
+BackendEntry Entry();
 
 // Makes SIGTERM, SIGINT and SIGHUP end the process with status 0 at once
 // until the session first waits for events, whatever its start is doing, and

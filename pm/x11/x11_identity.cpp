@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 
+#include "pm/identity.h"
 #include "x11_keys.h"
 
 namespace pm::x11 {
@@ -108,8 +109,9 @@ void SetProcessProperties(const Connection& c, ::Window w)
 {
     if (!c.alive())
         return;
-    std::string name = "zorvik";
-    std::string wmClass = "Zorvik";
+    const ProgramIdentity& identity = CurrentIdentity();
+    std::string name = identity.name;
+    std::string wmClass = identity.className;
     XClassHint classHint { name.data(), wmClass.data() };
     XSetClassHint(c.display(), w, &classHint);
     const std::array<long, 1> pid { static_cast<long>(getpid()) };

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "utf8.h"
+#include "pm/utf8.h"
 #include "x11_keys.h"
 
 namespace pm::x11 {

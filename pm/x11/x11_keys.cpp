@@ -2,7 +2,7 @@
 
 #include <X11/keysym.h>
 
-#include "utf8.h"
+#include "pm/utf8.h"
 
 namespace pm::x11 {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "utf8.h"
+#include "pm/utf8.h"
 #include "x11_flush.h"
 #include "x11_keys.h"
 

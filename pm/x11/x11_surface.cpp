@@ -8,7 +8,7 @@
 #include <array>
 
 #include "x11_identity.h"
-#include "utf8.h"
+#include "pm/utf8.h"
 #include "x11_keys.h"
 #include "x11_signals.h"
 

@@ -212,7 +212,8 @@ class XSession:
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def env(self, **extra):
-        env = dict(os.environ)
+        # The clock goes to this X server whatever desktop the tests run on.
+        env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "ZORVIK_BACKEND")}
         env.update(DISPLAY=self.display or "", SYSTEM_INI=self.profile,
                    USER_INI=os.path.join(self.tmp, "user.ini"),
                    XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),

@@ -436,6 +436,11 @@ def signal_while_start_waits(binary):
                 check(f.read() == original, "SIG%s: the profile was changed" % name)
 
 
+# What chooses the desktop the clock opens: none of it may come from the
+# environment the tests were started in.
+DESKTOP_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "ZORVIK_BACKEND")
+
+
 def no_display(binary):
     """Without a reachable X server: a message about the display on stderr,
     a non-zero status, and the profile left as it was."""
@@ -446,7 +451,7 @@ def no_display(binary):
         with open(profile, "w") as f:
             f.write(original)
         for name, display in cases:
-            env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+            env = {k: v for k, v in os.environ.items() if k not in DESKTOP_VARIABLES}
             env.update(SYSTEM_INI=profile, USER_INI=os.path.join(tmp, "user.ini"), HOME=tmp)
             if display is not None:
                 env["DISPLAY"] = display
@@ -461,6 +466,39 @@ def no_display(binary):
             check("display" in err.lower(), "%s: stderr does not mention the display: %r" % (name, err))
             with open(profile) as f:
                 check(f.read() == original, "%s: the profile was changed" % name)
+
+
+def backend_choice(binary):
+    """ZORVIK_BACKEND names the desktop to open, in any case of letters. One
+    that is no backend, or that cannot open here, is one line on stderr and
+    status 1, the profile left as it was; x11 opens where a server is."""
+    cases = [("no such backend", "nonsense", "zorvik_backend=nonsense"),
+             ("wayland without a compositor", "wayland", "wayland"),
+             ("x11 without a server", "X11", "display")]
+    with tempfile.TemporaryDirectory(prefix="zorvik-e2e-") as tmp:
+        profile = os.path.join(tmp, "system.ini")
+        original = encode_profile({"Zorvik": {"POSITION": position_bytes(7, 9)}})
+        with open(profile, "w") as f:
+            f.write(original)
+        for name, backend, said in cases:
+            env = {k: v for k, v in os.environ.items() if k not in DESKTOP_VARIABLES}
+            env.update(ZORVIK_BACKEND=backend, SYSTEM_INI=profile, USER_INI=os.path.join(tmp, "user.ini"),
+                       HOME=tmp, XDG_RUNTIME_DIR=tmp)
+            try:
+                r = subprocess.run([binary], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=5)
+            except subprocess.TimeoutExpired:
+                raise TestFailure("%s: the clock did not end within 5 s" % name)
+            err = r.stderr.decode(errors="replace")
+            check(r.returncode == 1, "%s: status %d, not 1: %r" % (name, r.returncode, err))
+            check(err.count("\n") == 1 and err.endswith("\n") and err.startswith("zorvik: "),
+                  "%s: not one line of the clock's: %r" % (name, err))
+            check(said in err.lower(), "%s: stderr does not mention %s: %r" % (name, said, err))
+            with open(profile) as f:
+                check(f.read() == original, "%s: the profile was changed" % name)
+    with XSession() as s:
+        s.start_clock(binary, ZORVIK_BACKEND="x11")
+        s.wait_clock_window()
+        check(s.stop_clock() == 0, "x11 asked for by name: non-zero exit: %s" % s.clock_stderr())
 
 
 def drag_with_button_two(binary, window_manager="openbox"):
@@ -786,6 +824,7 @@ CASES = {
     "signal_before_display": signal_before_display,
     "signal_while_start_waits": signal_while_start_waits,
     "no_display": no_display,
+    "backend_choice": backend_choice,
 }
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "pm/identity.h"
 #include "pm/text/font.h"
 #include "pm/text/font_cache.h"
 #include "support/case_name.h"
@@ -326,6 +327,8 @@ TEST(FontCache, NoPlaceToWriteIsNoCacheAndNoFault)
 
 TEST(FontCache, TheFileIsFoundFromTheEnvironment)
 {
+    const pm::ProgramIdentity saved = pm::CurrentIdentity();
+    pm::SetProgramIdentity({ "zorvik", "Zorvik", "zorvik", "zorvik" });
     SetCacheFile(std::nullopt);
     {
         ScopedEnv cache("XDG_CACHE_HOME", "/c");
@@ -342,9 +345,19 @@ TEST(FontCache, TheFileIsFoundFromTheEnvironment)
         ScopedEnv home("HOME", nullptr);
         EXPECT_EQ(CacheFile(), "");
     }
+    {
+        // The folder is the program's: another program has another cache,
+        // and one without a cache folder has none.
+        ScopedEnv cache("XDG_CACHE_HOME", "/c");
+        pm::SetProgramIdentity({ "clock", "Clock", "clock", "clock-fonts" });
+        EXPECT_EQ(CacheFile(), "/c/clock-fonts/fonts");
+        pm::SetProgramIdentity({ "clock", "Clock", "clock", "" });
+        EXPECT_EQ(CacheFile(), "");
+    }
     SetCacheFile("/chosen");
     EXPECT_EQ(CacheFile(), "/chosen");
     SetCacheFile(std::nullopt);
+    pm::SetProgramIdentity(saved);
 }
 
 // Everything a text's drawing shows, for comparing two fonts.

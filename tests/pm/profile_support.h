@@ -1,5 +1,6 @@
 // What the profile tests share: a fresh folder per test that SYSTEM_INI and
-// USER_INI point into, and small readers of files and values.
+// USER_INI point into, the program's folder named "zorvik", and small readers
+// of files and values.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "pm/identity.h"
 #include "pm/pm.h"
 #include "pm/text/profile_files.h"
 
@@ -140,10 +142,13 @@ protected:
         setenv("USER_INI", userIni_.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (dir_ / "xdg").c_str(), 1);
         setenv("HOME", (dir_ / "home").c_str(), 1);
+        savedIdentity_ = pm::CurrentIdentity();
+        pm::SetProgramIdentity({ "zorvik", "Zorvik", "zorvik", "zorvik" });
     }
 
     void TearDown() override
     {
+        pm::SetProgramIdentity(savedIdentity_);
         for (const auto& [name, value] : savedEnvironment_) {
             if (value)
                 setenv(name.c_str(), value->c_str(), 1);
@@ -165,6 +170,7 @@ protected:
 
 private:
     std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
+    pm::ProgramIdentity savedIdentity_;
 };
 
 } // namespace profile_test

@@ -446,6 +446,26 @@ TEST_F(ProfileTest, DefaultLocationFollowsTheEnvironmentOfEachCall)
     EXPECT_FALSE(fs::exists("relative"));
 }
 
+// The folder and the first line of a new file come from the program's
+// identity; a program without a config folder has only the files that
+// SYSTEM_INI and USER_INI name.
+TEST_F(ProfileTest, TheProgramsIdentityNamesItsFolderAndItsNewFiles)
+{
+    unsetenv("SYSTEM_INI");
+    pm::SetProgramIdentity({ "clock", "Clock", "clock-settings", "" });
+    const fs::path file = dir_ / "xdg" / "clock-settings" / "system.ini";
+    EXPECT_EQ(pm::ProfilePath(HINI_SYSTEMPROFILE), file.string());
+    ASSERT_TRUE(write(HINI_SYSTEMPROFILE, "Clock", "K", { 1 }));
+    EXPECT_EQ(readFile(file).rfind("; Clock profile: values that programs keep between runs.\n", 0), 0u)
+        << readFile(file);
+
+    pm::SetProgramIdentity({ "clock", "Clock", "", "" });
+    EXPECT_EQ(pm::ProfilePath(HINI_SYSTEMPROFILE), std::nullopt);
+    EXPECT_FALSE(write(HINI_SYSTEMPROFILE, "Clock", "K", { 2 }));
+    EXPECT_EQ(pm::ProfilePath(HINI_USERPROFILE), userIni_.string()); // named: still there
+    EXPECT_TRUE(write(HINI_USERPROFILE, "Clock", "K", { 3 }));
+}
+
 // ----------------------------------------------------------- concurrency
 
 // Appended piece by piece: GCC 12 at -O3 takes "P" + std::string for an

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "pm/text/utf8.h"
+#include "pm/utf8.h"
 
 namespace {
 

@@ -368,4 +368,46 @@ TEST_F(Core, AFrameTakesItsCreationFlagsFromItsControlData)
     }
 }
 
+// What the window manager treats differently about a class it learns from
+// the class's style bits, whichever class carries them: a program's own
+// class as well as the built-in ones.
+TEST_F(Core, ClassStyleBitsSayWhichWindowsTakeTextAndWhichLetTheMouseThrough)
+{
+    WinRegisterClass(hab, "Typist", RecordingProc, pm::CS_TAKESTEXT, 0);
+    WinRegisterClass(hab, "Glass", RecordingProc, pm::CS_MOUSETRANSPARENT, 0);
+    struct Case {
+        const char* childClass;
+        bool takesText;
+        bool childGetsTheClick;
+    };
+    for (const Case c : { Case { "Recorder", false, true }, Case { "Typist", true, true },
+             Case { "Glass", false, false }, Case { WC_ENTRYFIELD, true, true }, Case { WC_STATIC, false, false } }) {
+        SCOPED_TRACE(c.childClass);
+        ULONG flags = 0;
+        HWND client = NULLHANDLE;
+        const HWND frame
+            = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "Recorder", nullptr, 0, NULLHANDLE, 0, &client);
+        WinSetWindowPos(frame, NULLHANDLE, 100, 100, 200, 100, SWP_MOVE | SWP_SIZE);
+        const HWND child = WinCreateWindow(client, c.childClass, "", WS_VISIBLE, 0, 0, 200, 100, client, HWND_TOP,
+            7, nullptr, nullptr);
+        ASSERT_NE(child, NULLHANDLE);
+        WinShowWindow(frame, TRUE);
+        RunUntil(desktop->now() + 10);
+        const auto surface = std::find_if(desktop->surfaces().begin(), desktop->surfaces().end(),
+            [](const auto& entry) { return entry.second.visible; });
+        ASSERT_NE(surface, desktop->surfaces().end());
+        EXPECT_EQ(surface->second.spec.takesText, c.takesText);
+
+        delivered.clear();
+        desktop->click(1, { 200, 768 - 150 });
+        RunUntil(desktop->now() + 10);
+        // The press goes to the child that covers the client, unless the
+        // mouse passes through it.
+        const auto toClient = std::count_if(delivered.begin(), delivered.end(),
+            [client](const Delivered& d) { return d.hwnd == client && d.msg == WM_BUTTON1DOWN; });
+        EXPECT_EQ(toClient, c.childGetsTheClick ? 0 : 1);
+        WinDestroyWindow(frame);
+    }
+}
+
 } // namespace

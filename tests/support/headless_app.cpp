@@ -91,6 +91,7 @@ int HeadlessApp::run(std::vector<Step> steps)
             traceTimes_.push_back(desktop_->now());
         });
     current = this;
+    pm::SetProgramIdentity(ProgramNames()); // as the program's entry does first
     char name[] = "zorvik";
     char* argv[] = { name, nullptr };
     char* envp[] = { nullptr };

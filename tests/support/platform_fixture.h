@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "pm/backend.h"
+#include "pm/builtin.h"
 #include "pm/headless.h"
 #include "pm/pm.h"
 
@@ -27,6 +28,8 @@ protected:
         auto owned = std::make_unique<pm::headless::HeadlessBackend>(screen_, dpi_);
         desktop = owned.get();
         pm::UseBackend(std::move(owned));
+        // What RunMain does for a program before its WinInitialize.
+        pm::SetBuiltinClasses(pm::BuiltinControlClasses());
         hab = WinInitialize(0);
         hmq = WinCreateMsgQueue(hab, 0);
     }

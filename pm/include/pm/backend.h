@@ -5,12 +5,15 @@
 // deadline. It knows nothing of windows, messages or PM coordinates: all
 // geometry here is in device pixels, origin at the top-left of the screen,
 // y growing downwards. The core converts to PM's bottom-up coordinates.
+// At the end: how the native desktop is chosen from the program's table of
+// backends (BackendEntry).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -238,17 +241,47 @@ public:
 };
 
 // Installs the backend that the next WinInitialize uses, replacing any earlier
-// one. Without one, WinInitialize opens the native desktop.
+// one (nullptr: none). Without one, WinInitialize opens the native desktop.
 void UseBackend(std::unique_ptr<Backend> backend);
 Backend* CurrentBackend();
 
-// The native desktop, as the program's entry names it (pm::x11::OpenBackend
-// for a real one); without a factory there is none, and only an installed
-// backend opens. The layer itself links no backend.
-using BackendFactory = std::unique_ptr<Backend> (*)();
-void SetNativeBackendFactory(BackendFactory factory);
-// Opens the native desktop unless a backend is installed; false when it
-// cannot be opened.
+// ---- The native desktop: one of the backends the program was built with,
+// chosen from a table of them, as SDL chooses its video driver. The table is
+// the program entry's: the layer itself links no backend. The headless
+// desktop is in no table; only a test installs it (UseBackend).
+struct BackendEntry {
+    // How the program's <NAME>_BACKEND variable asks for it ("x11").
+    std::string_view name;
+    // How a line on stderr names the desktop and the variable that says
+    // where its display is ("X11", "DISPLAY").
+    std::string_view desktop;
+    std::string_view displayVariable;
+    // Whether it may run here: a look at the environment, or at the display
+    // itself where that is cheap. Without one: it may.
+    bool (*canRun)() = nullptr;
+    // Opens it; nullptr when it cannot after all. An entry without one
+    // stands for a backend that this build left out.
+    std::unique_ptr<Backend> (*create)() = nullptr;
+};
+
+// The table that OpenDesktop chooses from, first choice first; copied.
+void SetBackendTable(std::span<const BackendEntry> entries);
+
+struct BackendChoice {
+    std::unique_ptr<Backend> backend;
+    std::string failure; // without a backend: the one line that says why
+};
+
+// `requested` (the program's <NAME>_BACKEND; empty for none) names the entry
+// to open, in any case of letters, and no other is tried: its canRun is not
+// asked, so its create must manage alone. Without a request: the first entry
+// in the table's order whose canRun says yes and whose create opens. A
+// failure names the variable from the program's identity (ProgramVariable).
+BackendChoice ChooseBackend(std::span<const BackendEntry> entries, std::string_view requested);
+
+// Opens the native desktop unless a backend is installed: what ChooseBackend
+// makes of the table and of the program's <NAME>_BACKEND. False when none
+// opens, after one line on stderr that says why.
 bool OpenDesktop();
 
 } // namespace pm

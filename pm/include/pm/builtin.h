@@ -1,14 +1,14 @@
 // What the window manager gives the platform's own controls (pm/controls)
 // beyond the calls in pm.h: the tracer's view of a call, a place for each
 // control's state in its window, the desktop's clipboard, the modal stack,
-// the pieces of WinTrackRect that reach the desktop, and the class table it
-// registers at WinInitialize.
+// and the table of classes that WinInitialize registers.
 // A control touches nothing of the window manager but this, pm.h and
 // drawing.h.
 #pragma once
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,13 +17,36 @@
 namespace pm {
 
 // --------------------------------------------------- the built-in classes
-// A class style bit of the platform's own: the class is built in, and its
-// procedure's calls are not the program's (a tracer does not see them).
+// Class style bits of the platform's own. What the window manager treats
+// differently about a class it learns from these, never from its name.
+// The class is built in, and its procedure's calls are not the program's (a
+// tracer does not see them).
 inline constexpr ULONG CS_BUILTIN = 0x80000000;
+// Its windows take typed text: the desktop's input method (compose
+// sequences, dead keys) is made ready for their top-level window, and only
+// for such a one.
+inline constexpr ULONG CS_TAKESTEXT = 0x40000000;
+// The mouse passes through its windows to whatever lies under them: a group
+// box drawn over its controls lets the clicks through to them.
+inline constexpr ULONG CS_MOUSETRANSPARENT = 0x01000000;
 
-// The built-in control classes, one table of them; WinInitialize registers
-// them. Lives with the controls.
-void RegisterControlClasses();
+// A class that WinInitialize registers on its own, with CS_BUILTIN added to
+// its style.
+struct BuiltinClass {
+    PCSZ name;
+    PFNWP proc;
+    ULONG style;
+};
+
+// The classes that every WinInitialize from now on registers (the window
+// manager's own frame aside); the table is kept, not copied. The runtime
+// hands it the controls' table before the program starts, so the window
+// manager needs no link to the controls.
+void SetBuiltinClasses(std::span<const BuiltinClass> classes);
+
+// The controls' table: every class that PM builds in but the frame. Lives
+// with the controls (pm/controls).
+std::span<const BuiltinClass> BuiltinControlClasses();
 
 // ------------------------------------------------------------- tracing
 // One of the platform's calls, reported to a test's tracer while it lasts
@@ -91,41 +114,5 @@ private:
 // and the keyboard) only for the innermost modal window's tree, anything
 // else always.
 bool ModalAccepts(const QMSG& qmsg);
-
-// ------------------------------------------------------------- tracking
-// A dashed outline of a rectangle above every window on the desktop, shown
-// from the first moveTo until it goes.
-class TrackingOutline {
-public:
-    TrackingOutline(LONG cxBorder, LONG cyBorder);
-    ~TrackingOutline();
-    TrackingOutline(const TrackingOutline&) = delete;
-    TrackingOutline& operator=(const TrackingOutline&) = delete;
-
-    // A rectangle in desktop coordinates.
-    void moveTo(const RECTL& rect);
-
-private:
-    struct Strips;
-    std::unique_ptr<Strips> strips_;
-};
-
-// The desktop's pointer and keyboard held for a top-level window while the
-// grab lasts.
-class PointerGrab {
-public:
-    explicit PointerGrab(HWND topLevel);
-    ~PointerGrab();
-    PointerGrab(const PointerGrab&) = delete;
-    PointerGrab& operator=(const PointerGrab&) = delete;
-
-    bool held() const { return held_; }
-    // Another client took the pointer or the focus away since the grab began.
-    bool lost() const;
-
-private:
-    bool held_ = false;
-    unsigned lostAtStart_ = 0;
-};
 
 } // namespace pm

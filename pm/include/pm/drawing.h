@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pm/pm.h"
+#include "pm/utf8.h"
 
 namespace pm {
 
@@ -110,19 +111,9 @@ ControlFont WindowFont(HWND hwnd);
 ControlFont NamedFont(const std::string& nameSize);
 
 // --------------------------------------------------------------------- text
+// The decoders and encoders of UTF-8 and the locale's encoding are pm/utf8.h.
 // The byte offsets at which each character of text (the locale's encoding)
 // starts, and its end.
 std::vector<std::size_t> CharacterStarts(std::string_view text);
-// Whether the locale's text is UTF-8 (ASCII counts as UTF-8).
-bool LocaleIsUtf8();
-// Decodes text in the locale's encoding; bytes that do not decode give U+FFFD.
-std::u32string DecodeText(std::string_view text);
-// One code point of UTF-8 at i, moving i past it; nothing for a bad
-// sequence, and i then moves past its first byte only.
-std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& i);
-// Appends the UTF-8 form of one code point.
-void AppendUtf8(std::string& out, char32_t cp);
-// Text in the locale's encoding as UTF-8, for the desktop's clipboard.
-std::string ToUtf8(std::string_view text);
 
 } // namespace pm

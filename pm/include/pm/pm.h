@@ -1,4 +1,4 @@
-// Our Presentation Manager: the types, constants and calls that Zorvik's program
+// Our Presentation Manager: the types, constants and calls that the program's
 // code is written against. Everything here is declared afresh for this project;
 // the values that the program depends on (messages, styles, flags, colour
 // indexes) are fixed here once.

@@ -2,8 +2,9 @@
 // main function (and calls it again for a restart), the program's resources,
 // and the hooks that tests use to watch and steer the platform. RunMain lives
 // in pm/runtime/runmain.cpp, its own library that links no backend: the
-// program's entry (app/main.cpp) names the X11 one, a test installs the
-// headless one. Start reading at RunMain.
+// program's entry (app/main.cpp) gives the layer its table of backends
+// (SetBackendTable, pm/backend.h), a test installs the headless one. Start
+// reading at RunMain.
 #pragma once
 
 #include <functional>
@@ -26,11 +27,11 @@ struct MainRestart {};
 
 using MainFunction = int (*)(int, char**, char**);
 
-// Prepares the runtime (locale, lead-byte table), opens the desktop (the
-// backend in use, else the native one that SetNativeBackendFactory names),
-// then calls `main` until it ends without asking for a restart. `prepare`
-// runs once, after the locale is set and before the first call. Returns the
-// exit status.
+// Prepares the runtime (locale, lead-byte table, the built-in classes), opens
+// the desktop (the backend in use, else one from the table that
+// SetBackendTable gave: OpenDesktop), then calls `main` until it ends without
+// asking for a restart. `prepare` runs once, after the locale is set and
+// before the first call. Returns the exit status: 1 when no desktop opens.
 int RunMain(MainFunction main, int argc, char** argv, char** envp, void (*prepare)() = nullptr);
 
 // ------------------------------------------------------------------ resources

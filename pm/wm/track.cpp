@@ -1,12 +1,14 @@
 // WinTrackRect: an outline of a rectangle that the user moves with the mouse
 // or the arrow keys, kept inside a boundary, while the program's other windows
-// go on ticking and painting. The outline and the grab are the window
-// manager's (pm/builtin.h): the outline shows above every window on any
-// desktop and never touches the windows underneath.
+// go on ticking and painting. The outline and the grab (tracking.h) show
+// above every window on any desktop and never touch the windows underneath.
+// The loop goes through the public calls only, as a program's own would.
 #include <algorithm>
 #include <cstdint>
 
-#include "controls.h"
+#include "pm/builtin.h"
+#include "pm/pm.h"
+#include "tracking.h"
 
 namespace pm {
 namespace {
