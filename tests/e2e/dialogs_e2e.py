@@ -92,17 +92,20 @@ def dialog_window(s, title):
 
 
 def close_all(s):
-    """Escape in each open dialog, the last opened first, once it has the
-    keyboard (the window manager hands it back to a dialog whose own dialog
-    closed, and a loaded machine takes its time)."""
+    """Escape in each open dialog, the last opened first, once the clock has
+    the keyboard: the window manager hands it back when a dialog closes, and
+    a loaded machine takes its time. Which of the clock's windows has it is
+    the clock's business (i3 leaves it on the clock while a dialog is up;
+    the clock gives the keys to its active dialog)."""
+    ours = lambda: {w for t in ["Zorvik"] + [d[0] for d in DIALOGS] for w in s.find_windows(t)}  # noqa: E731
+    focus = lambda: s.run(["xdotool", "getwindowfocus"], check_status=False).strip()  # noqa: E731
     for title, _, _ in reversed(DIALOGS):
         ids = s.find_windows(title)
         if ids:
-            focus = lambda: s.run(["xdotool", "getwindowfocus"], check_status=False).strip()  # noqa: E731
             try:
-                wait_for(lambda: focus() == ids[0], 5, "")
+                wait_for(lambda: focus() in ours(), 5, "")
             except TestFailure:
-                raise TestFailure("%s (%s) did not get the keyboard; %s has it" % (title, ids[0], focus()))
+                raise TestFailure("none of the clock's windows has the keyboard but %s" % focus())
             s.run(["xdotool", "key", "Escape"])
             wait_for(lambda: not s.find_windows(title), 3, "%s to close" % title)
 
