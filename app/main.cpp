@@ -2,11 +2,13 @@
 // opened; then the runtime opens the X11 desktop and calls RunApp, and again
 // after a restart.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/app.h"
 #include "pm/backend.h"
 #include "pm/runtime.h"
+#include "pm/wayland/wayland_backend.h"
 #include "pm/x11/x11_backend.h"
 #include "version.h"
 
@@ -71,5 +73,10 @@ int main(int argc, char** argv, char** envp)
     // The entry names the desktop, so that the tests, which run the same
     // program on the headless one, carry no X11 code.
     pm::SetNativeBackendFactory(&pm::x11::OpenBackend);
+    // ---- temporary, until the backend table: ZORVIK_BACKEND=wayland picks
+    // the layer-shell client, anything else X11 as before.
+    if (const char* chosen = std::getenv("ZORVIK_BACKEND"); chosen && std::strcmp(chosen, "wayland") == 0)
+        pm::SetNativeBackendFactory(&pm::wayland::OpenBackend);
+    // ----
     return pm::RunMain(RunApp, argc, argv, envp, PrepareProgram);
 }
