@@ -111,6 +111,7 @@ WaylandBackend::WaylandBackend(std::unique_ptr<Display> display)
 
 WaylandBackend::~WaylandBackend()
 {
+    display_->watchSeat(nullptr);
     capture_.reset();
     surfaces_.clear();
     selections_.reset();
@@ -124,11 +125,17 @@ void WaylandBackend::takeSeat()
     wl_seat* seat = display_->globals().seat.get();
     if (seat_ && seat_->get() == seat)
         return;
+    display_->watchSeat(nullptr);
     selections_.reset();
     seat_.reset();
     if (!seat)
         return;
     seat_ = std::make_unique<Seat>(seat, *this);
+    seat_->capabilities(display_->seatCapabilities());
+    display_->watchSeat([this](std::uint32_t caps) {
+        if (seat_)
+            seat_->capabilities(caps);
+    });
     selections_ = std::make_unique<Selections>(*display_, *seat_);
 }
 
@@ -332,12 +339,19 @@ void WaylandBackend::afterDispatch()
     }
     if (seat_) {
         seat_->repeatDue(now());
-        // The drag's keyboard went to another client: the grab is lost.
+        // The drag's keyboard went to another client: the grab is lost. A
+        // surface of ours made anew (restacked) gives the keyboard up and
+        // takes it again in one go of the compositor's: a roundtrip shows
+        // whether it came back.
         if (grab_ && capture_) {
-            const bool ours = locate(seat_->keyboardFocus()).id != 0;
-            if (ours)
+            bool ours = locate(seat_->keyboardFocus()).id != 0;
+            if (!ours && captureHadKeyboard_ && display_->roundtrip()) {
+                wl_display_dispatch_pending(display_->get());
+                ours = locate(seat_->keyboardFocus()).id != 0;
+            }
+            if (ours) {
                 captureHadKeyboard_ = true;
-            else if (captureHadKeyboard_) {
+            } else if (captureHadKeyboard_ && grab_) {
                 const SurfaceId lost = *grab_;
                 grab_.reset();
                 report(EventKind::FocusLost, lost);

@@ -40,6 +40,10 @@ void onGlobalRemove(void* data, wl_registry*, std::uint32_t name) { static_cast<
 
 const wl_registry_listener registryListener { onGlobal, onGlobalRemove };
 
+void onSeatCapabilities(void* data, wl_seat*, std::uint32_t caps) { static_cast<Display*>(data)->seatChanged(caps); }
+void onSeatName(void*, wl_seat*, const char*) { }
+const wl_seat_listener seatListener { onSeatCapabilities, onSeatName };
+
 OutputState& stateOf(void* data) { return *static_cast<OutputState*>(data); }
 
 void onGeometry(void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t, std::int32_t,
@@ -168,6 +172,8 @@ void Display::addGlobal(std::uint32_t name, const char* interface, std::uint32_t
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !globals_.seat) {
         globals_.seat.reset(bind<wl_seat>(r, name, &wl_seat_interface, version, kSeatVersion));
         seatName_ = name;
+        seatCapabilities_ = 0;
+        wl_seat_add_listener(globals_.seat.get(), &seatListener, this);
     } else if (std::strcmp(interface, wl_data_device_manager_interface.name) == 0 && !globals_.dataDeviceManager) {
         globals_.dataDeviceManager.reset(bind<wl_data_device_manager>(
             r, name, &wl_data_device_manager_interface, version, kDataDeviceVersion));
@@ -212,6 +218,7 @@ void Display::removeGlobal(std::uint32_t name)
         // The seat went: its devices with it. A new one is taken when it comes.
         globals_.seat.reset();
         seatName_ = 0;
+        seatChanged(0);
     }
 }
 
@@ -259,6 +266,13 @@ void Display::fixScale()
         scale_ = DesktopScale(known);
     // A compositor that showed no output yet: the first one to come decides.
     fixScaleAtDone_ = known.empty();
+}
+
+void Display::seatChanged(std::uint32_t capabilities)
+{
+    seatCapabilities_ = capabilities;
+    if (seatWatch_)
+        seatWatch_(capabilities);
 }
 
 bool Display::takeOutputsChanged() { return std::exchange(outputsChanged_, false); }

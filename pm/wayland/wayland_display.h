@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -70,6 +71,11 @@ public:
     wl_output* output(std::uint32_t name) const;
     // Whether the outputs changed since the last call.
     bool takeOutputsChanged();
+    // The seat's devices (wl_seat.capabilities), which come with the first
+    // roundtrip, before any Seat can listen; `watch` hears of later changes.
+    std::uint32_t seatCapabilities() const { return seatCapabilities_; }
+    void watchSeat(std::function<void(std::uint32_t)> watch) { seatWatch_ = std::move(watch); }
+    void seatChanged(std::uint32_t capabilities);
 
     // Called by the registry and output listeners.
     void addGlobal(std::uint32_t name, const char* interface, std::uint32_t version);
@@ -89,6 +95,8 @@ private:
     unsigned compositorVersion_ = 0;
     unsigned layerShellVersion_ = 0;
     std::uint32_t seatName_ = 0;
+    std::uint32_t seatCapabilities_ = 0;
+    std::function<void(std::uint32_t)> seatWatch_;
     std::map<std::uint32_t, std::unique_ptr<OutputState>> outputs_; // by registry name, in their order
     int scale_ = 0; // 0 until the first outputs are known
     bool fixScaleAtDone_ = false;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace pm::wayland {
 namespace {
@@ -55,10 +56,11 @@ bool Keyboard::setKeymap(int fd, std::uint32_t size)
     close(fd);
     if (text == MAP_FAILED)
         return false;
-    // The text ends in a NUL inside `size`; a compositor's that does not is
-    // read to its size only.
-    std::unique_ptr<xkb_keymap, XkbDeleter> keymap(xkb_keymap_new_from_buffer(context_.get(),
-        static_cast<const char*>(text), size, XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    // The text ends in a NUL inside `size`, which the parser must not see;
+    // a compositor's that does not is read to its size only.
+    const char* chars = static_cast<const char*>(text);
+    std::unique_ptr<xkb_keymap, XkbDeleter> keymap(xkb_keymap_new_from_buffer(context_.get(), chars,
+        strnlen(chars, size), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
     munmap(text, size);
     if (!keymap)
         return false;

@@ -10,10 +10,6 @@ namespace {
 
 Seat& seatOf(void* data) { return *static_cast<Seat*>(data); }
 
-void onCapabilities(void* data, wl_seat*, std::uint32_t caps) { seatOf(data).capabilities(caps); }
-void onSeatName(void*, wl_seat*, const char*) { }
-const wl_seat_listener seatListener { onCapabilities, onSeatName };
-
 void onPointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* s, wl_fixed_t x, wl_fixed_t y)
 {
     seatOf(data).pointerEnter(serial, s, x, y);
@@ -67,7 +63,6 @@ Seat::Seat(wl_seat* seat, SeatHost& host)
     : seat_(seat)
     , host_(host)
 {
-    wl_seat_add_listener(seat_, &seatListener, this);
 }
 
 Seat::~Seat() = default;
@@ -102,7 +97,8 @@ void Seat::pointerEnter(std::uint32_t serial, wl_surface* s, std::int32_t x, std
 
 void Seat::pointerLeave(wl_surface* s)
 {
-    if (pointerFocus_ == s)
+    // A surface the program destroyed comes as a null one.
+    if (!s || pointerFocus_ == s)
         pointerFocus_ = nullptr;
 }
 
@@ -168,7 +164,7 @@ void Seat::keyboardEnter(std::uint32_t serial, wl_surface* s, const std::uint32_
 
 void Seat::keyboardLeave(wl_surface* s)
 {
-    if (keyboardFocus_ != s)
+    if (s && keyboardFocus_ != s)
         return;
     keyboardFocus_ = nullptr;
     repeat_.suspend();
