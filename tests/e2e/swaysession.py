@@ -365,11 +365,12 @@ class SwaySession:
                                XDG_CACHE_HOME=os.path.join(self.tmp, "cache"), HOME=self.tmp,
                                ZORVIK_BACKEND="wayland", WAYLAND_DEBUG="client", **extra)
 
-    def start_clock(self, binary, log="clock.stderr", **env):
+    def start_clock(self, binary, log="clock.stderr", wrapper=(), **env):
+        """Starts the clock (under `wrapper`, a command such as strace's)."""
         path = os.path.join(self.tmp, log)
         with open(path, "w") as f:
-            self.clock = subprocess.Popen([binary], env=self.clock_env(**env), stdout=subprocess.DEVNULL,
-                                          stderr=f, preexec_fn=_die_with_parent)
+            self.clock = subprocess.Popen(list(wrapper) + [binary], env=self.clock_env(**env),
+                                          stdout=subprocess.DEVNULL, stderr=f, preexec_fn=_die_with_parent)
         self.children.append(self.clock)
         self.trace = Trace(path)
         return self.clock
@@ -439,15 +440,17 @@ class SwaySession:
         return clock
 
     def wait_dialog(self, count=1, after=None, timeout=3, what="a dialog"):
-        """Waits until `count` dialogs are open, the newest made after the
-        surface `after` (a dialog that closes as this one opens), and drawn;
-        -> the newest."""
+        """Waits until `count` dialogs are open, one of them new: made after
+        the dialog `after` (the menu that closes as it opens, or the parent
+        that stays under it, which may be made anew below it) and elsewhere;
+        -> that one, once drawn."""
 
         def opened():
             d = self.dialogs()
-            if len(d) != count or (after is not None and d[-1].seq <= after.seq):
+            if len(d) != count:
                 return None
-            return d[-1]
+            new = [x for x in d if after is None or (x.seq > after.seq and x.rect != after.rect)]
+            return new[-1] if new else None
 
         dialog = wait_for(opened, timeout, what)
 

@@ -68,7 +68,8 @@ static uint32_t now(void)
 static int sendKeymap(void)
 {
     struct xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    struct xkb_rule_names names = { "evdev", "pc105", "us", "", "" };
+    /* Right Alt is the compose key, for the compose sequences of a text field. */
+    struct xkb_rule_names names = { "evdev", "pc105", "us", "", "compose:ralt" };
     keymap = context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : NULL;
     if (!keymap)
         return -1;
