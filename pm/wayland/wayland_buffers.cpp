@@ -58,9 +58,9 @@ ShmBuffer::~ShmBuffer()
         munmap(data_, size_);
 }
 
-void CopyPixels(const PixelView& pixels, const DeviceRect& r, ShmBuffer& to)
+void CopyPixels(const PixelView& pixels, const DeviceRect& r, std::uint32_t* to, int width, int height)
 {
-    if (!pixels.data || pixels.width <= 0 || pixels.height <= 0)
+    if (!pixels.data || pixels.width <= 0 || pixels.height <= 0 || width < pixels.width || height < pixels.height)
         return;
     const DeviceRect area = Intersection(r, DeviceRect { 0, 0, pixels.width, pixels.height });
     if (area.empty())
@@ -69,12 +69,13 @@ void CopyPixels(const PixelView& pixels, const DeviceRect& r, ShmBuffer& to)
     const int bottom = area.y + area.height;
     // What lies past the pixels repeats their edge, and goes with a copy
     // that reaches the edge.
-    const int padRight = right == pixels.width ? to.width() : right;
-    const int padBottom = bottom == pixels.height ? to.height() : bottom;
+    const int padRight = right == pixels.width ? width : right;
+    const int padBottom = bottom == pixels.height ? height : bottom;
     for (int y = area.y; y < padBottom; ++y) {
         const int from = std::min(y, pixels.height - 1);
-        const auto* src = reinterpret_cast<const std::uint32_t*>(pixels.data + static_cast<std::size_t>(from) * pixels.stride);
-        std::uint32_t* dst = to.row(y);
+        const auto* src
+            = reinterpret_cast<const std::uint32_t*>(pixels.data + static_cast<std::size_t>(from) * pixels.stride);
+        std::uint32_t* dst = to + static_cast<std::size_t>(y) * width;
         std::memcpy(dst + area.x, src + area.x, static_cast<std::size_t>(area.width) * 4);
         std::fill(dst + right, dst + padRight, src[pixels.width - 1]);
     }

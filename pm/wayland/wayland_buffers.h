@@ -48,10 +48,10 @@ private:
     bool busy_ = false;
 };
 
-// Copies the part `r` of the core's pixels into a buffer of at least their
-// size. Columns and rows of the buffer beyond the pixels (a size made whole
-// for the scale) repeat the pixels' last column and row.
-void CopyPixels(const PixelView& pixels, const DeviceRect& r, ShmBuffer& to);
+// Copies the part `r` of the core's pixels into rows of `width` by `height`
+// pels, at least the pixels' size. Columns and rows there beyond the pixels
+// (a size made whole for the scale) repeat the pixels' last column and row.
+void CopyPixels(const PixelView& pixels, const DeviceRect& r, std::uint32_t* to, int width, int height);
 
 class BufferRing {
 public:

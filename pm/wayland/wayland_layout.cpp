@@ -135,6 +135,20 @@ Placement DesktopLayout::placeOn(int output, const DeviceRect& r) const
     return p;
 }
 
+DeviceRect DesktopLayout::rehomed(const DeviceRect& r) const
+{
+    const int target = outputFor(r);
+    if (target < 0)
+        return r;
+    const DeviceRect o = deviceRect(outputs_[static_cast<std::size_t>(target)]);
+    if (!Intersection(r, o).empty())
+        return r;
+    DeviceRect moved = r;
+    moved.x = std::clamp(r.x, o.x, std::max(o.x, o.x + o.width - r.width));
+    moved.y = std::clamp(r.y, o.y, std::max(o.y, o.y + o.height - r.height));
+    return moved;
+}
+
 int DesktopLayout::indexOf(std::uint32_t name) const
 {
     for (std::size_t i = 0; i < outputs_.size(); ++i)

@@ -64,6 +64,9 @@ public:
     Placement placeOn(int output, const DeviceRect& r) const;
     // The index of the output with this registry name, -1 when it is gone.
     int indexOf(std::uint32_t name) const;
+    // Where a rectangle whose output went stands now: on the output that
+    // outputFor picks, moved inside it when none of it shows there.
+    DeviceRect rehomed(const DeviceRect& r) const;
 
 private:
     std::vector<OutputGeometry> outputs_;

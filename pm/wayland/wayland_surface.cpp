@@ -233,7 +233,7 @@ void Surface::present(const PixelView& pixels, DeviceRect damage)
     if (owed_)
         damage = { 0, 0, pixels.width, pixels.height };
     owed_ = false;
-    CopyPixels(pixels, ring_.take(slot, damage), *buffer);
+    CopyPixels(pixels, ring_.take(slot, damage), buffer->row(0), buffer->width(), buffer->height());
     commit(slot, bufferDamage(damage, pixels.width, pixels.height, ring_.width(), ring_.height()));
 }
 
@@ -294,28 +294,20 @@ std::optional<DevicePoint> Surface::relocate(const DesktopLayout& layout)
         // Still on its output, whose place on the screen may have moved.
         const DeviceRect output = layout.deviceRect(layout.outputs()[static_cast<std::size_t>(index)]);
         const int s = layout.scale();
-        const DevicePoint at { output.x + instance_->placement.marginLeft * s, output.y + instance_->placement.marginTop * s };
-        if (at.x == instance_->placement.shown.x && at.y == instance_->placement.shown.y)
+        const int dx = output.x + instance_->placement.marginLeft * s - instance_->placement.shown.x;
+        const int dy = output.y + instance_->placement.marginTop * s - instance_->placement.shown.y;
+        if (dx == 0 && dy == 0)
             return std::nullopt;
-        instance_->placement.shown.x = at.x;
-        instance_->placement.shown.y = at.y;
-        if (at.x == rect_.x && at.y == rect_.y)
-            return std::nullopt;
-        rect_.x = at.x;
-        rect_.y = at.y;
-        return at;
+        instance_->placement.shown.x += dx;
+        instance_->placement.shown.y += dy;
+        rect_.x += dx;
+        rect_.y += dy;
+        return DevicePoint { rect_.x, rect_.y };
     }
     // Its output went: the output that shows its rectangle now takes it, or
     // the nearest one, with the rectangle moved inside.
     const DeviceRect before = rect_;
-    const int target = layout.outputFor(rect_);
-    if (target >= 0) {
-        const DeviceRect o = layout.deviceRect(layout.outputs()[static_cast<std::size_t>(target)]);
-        if (Intersection(rect_, o).empty()) {
-            rect_.x = std::clamp(rect_.x, o.x, std::max(o.x, o.x + o.width - rect_.width));
-            rect_.y = std::clamp(rect_.y, o.y, std::max(o.y, o.y + o.height - rect_.height));
-        }
-    }
+    rect_ = layout.rehomed(rect_);
     remap(layout);
     if (rect_.x == before.x && rect_.y == before.y)
         return std::nullopt;
