@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <deque>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "clocks.h"
@@ -99,6 +100,11 @@ private:
     std::unique_ptr<InputCapture> capture_;
     bool captureHadKeyboard_ = false;
     bool quitReported_ = false;
+    // A raise, a show or a new surface since the last restack.
+    bool stackingChanged_ = false;
+    // The signal pipe is read only when poll said so (or a call was
+    // interrupted), so a tick reads nothing it need not.
+    bool signalsMayHold_ = true;
 };
 
 WaylandBackend::WaylandBackend(std::unique_ptr<Display> display)
@@ -156,6 +162,7 @@ SurfaceId WaylandBackend::createSurface(const SurfaceSpec& spec)
     const SurfaceId id = nextId_++;
     surfaces_.emplace(id, std::make_unique<Surface>(*display_, spec, births_));
     stacking_[id] = ++raises_;
+    stackingChanged_ = true;
     return id;
 }
 
@@ -179,15 +186,19 @@ void WaylandBackend::showSurface(SurfaceId id, bool visible)
     Surface* s = find(id);
     if (!s || !alive())
         return;
-    if (visible)
+    if (visible) {
         stacking_[id] = ++raises_; // a window shown stands above the others
+        stackingChanged_ = true;
+    }
     s->show(visible, layout_);
 }
 
 void WaylandBackend::raiseSurface(SurfaceId id)
 {
-    if (find(id))
+    if (find(id)) {
         stacking_[id] = ++raises_;
+        stackingChanged_ = true;
+    }
 }
 
 void WaylandBackend::present(SurfaceId id, const PixelView& pixels, DeviceRect damage)
@@ -303,7 +314,9 @@ void WaylandBackend::pump()
         wl_display_flush(display_->get());
         display_->check();
     }
-    if (signals_.drain())
+    const bool signalled = signalsMayHold_ && signals_.drain();
+    signalsMayHold_ = false;
+    if (signalled)
         report(EventKind::Quit);
     if (!alive() && !quitReported_) {
         quitReported_ = true;
@@ -319,7 +332,8 @@ void WaylandBackend::afterDispatch()
         relayout();
     for (const auto& [id, s] : surfaces_) {
         if (s->wasClosed())
-            if (const auto at = s->relocate(layout_)) {
+            // Made anew on another output: its order there is to be seen to.
+            if (stackingChanged_ = true; const auto at = s->relocate(layout_)) {
                 Event e;
                 e.kind = EventKind::Moved;
                 e.surface = id;
@@ -363,6 +377,7 @@ void WaylandBackend::afterDispatch()
 void WaylandBackend::relayout()
 {
     layout_ = display_->layout();
+    stackingChanged_ = true;
     for (const auto& [id, s] : surfaces_)
         if (const auto at = s->relocate(layout_)) {
             Event e;
@@ -376,6 +391,8 @@ void WaylandBackend::relayout()
 
 void WaylandBackend::restack()
 {
+    if (!std::exchange(stackingChanged_, false))
+        return;
     // Per layer and output: the core's order, topmost first.
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::pair<std::uint64_t, Surface*>>> groups;
     for (const auto& [id, s] : surfaces_)
@@ -450,6 +467,9 @@ void WaylandBackend::waitForEvent(std::optional<Millis> deadline)
         }
         if (ready < 0 && errno != EINTR)
             return;
+        // Interrupted (a signal's handler has written the pipe) or readable.
+        if (ready < 0 || (signals_.readEnd() >= 0 && fds[count - 1].revents != 0))
+            signalsMayHold_ = true;
     }
 }
 

@@ -93,7 +93,7 @@ std::string ChooseTextMime(const std::vector<std::string>& offered)
 std::optional<std::string> ReadAll(int fd, std::size_t limit, int waitMs)
 {
     const Millis deadline = MonotonicMillis() + waitMs;
-    std::string out;
+    std::optional<std::string> out(std::in_place);
     char buffer[4096];
     for (;;) {
         const Millis left = deadline - MonotonicMillis();
@@ -110,8 +110,8 @@ std::optional<std::string> ReadAll(int fd, std::size_t limit, int waitMs)
             continue;
         if (n <= 0)
             return out;
-        out.append(buffer, static_cast<std::size_t>(std::min<std::size_t>(static_cast<std::size_t>(n), limit - out.size())));
-        if (out.size() >= limit)
+        out->append(buffer, std::min(static_cast<std::size_t>(n), limit - out->size()));
+        if (out->size() >= limit)
             return out;
     }
 }

@@ -181,9 +181,9 @@ void Surface::show(bool visible, const DesktopLayout& layout)
         return;
     }
     if (!instance_) {
+        // The core paints a window it shows whole and presents it.
         ring_.forget();
         instance_ = makeInstance(layout.place(rect_), layout);
-        owed_ = true;
     }
 }
 

@@ -306,9 +306,10 @@ def format_typing_clipboard_and_help(binary):
         # Select all and copy: the default format on both selections.
         s.key("ctrl+a", "ctrl+c")
         for primary in ([], ["--primary"]):
-            status, out = wl(s, "wl-paste", "--no-newline", *primary)
-            check(status == 0 and out == DEFAULT_FORMAT.decode(),
-                  "wl-paste %s gave %r (status %d)" % (" ".join(primary), out, status))
+            # The clock takes the keys in its own time.
+            wait_for(lambda: wl(s, "wl-paste", "--no-newline", *primary) == (0, DEFAULT_FORMAT.decode()), 3,
+                     "wl-paste %s to give the format (it gives %r)" % (" ".join(primary),
+                                                                      wl(s, "wl-paste", "--no-newline", *primary)))
         # Another program's text, pasted over the selection.
         copier = subprocess.Popen(["wl-copy", "--foreground", "%H:%M"], env=s.client_env(),
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

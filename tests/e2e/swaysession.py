@@ -19,6 +19,7 @@ whether the compositor put the pixels there.
 
 import json
 import os
+import pwd
 import re
 import select
 import shutil
@@ -70,9 +71,9 @@ class LayerSurface:
 class Trace:
     """Reads the clock's protocol trace as it grows."""
 
-    STAMP = re.compile(r"^\[\d+\.\d+\]")
-    REQUEST = re.compile(r"^\[[\d.]+\]\s+-> (\w+)@(\d+)\.(\w+)\((.*)\)\s*$")
-    EVENT = re.compile(r"^\[[\d.]+\]\s+(\w+)@(\d+)\.(\w+)\((.*)\)\s*$")
+    STAMP = re.compile(r"^\[\s*\d+\.\d+\]")
+    REQUEST = re.compile(r"^\[\s*[\d.]+\]\s+-> (\w+)@(\d+)\.(\w+)\((.*)\)\s*$")
+    EVENT = re.compile(r"^\[\s*[\d.]+\]\s+(\w+)@(\d+)\.(\w+)\((.*)\)\s*$")
 
     def __init__(self, path):
         self.path, self.offset = path, 0
@@ -156,13 +157,15 @@ class SwaySession:
     """with SwaySession() as s: s.start_clock(binary) ...
 
     outputs: the outputs' logical sizes, left to right, top-aligned; scale:
-    every output's integer scale; xwayland: sway runs Xwayland (for a peer
-    X11 client)."""
+    every output's integer scale; xwayland: sway runs Xwayland from the
+    start (for a peer X11 client, which sway shows without borders); input:
+    the input client runs."""
 
-    def __init__(self, outputs=((1024, 768),), scale=1, xwayland=False):
+    def __init__(self, outputs=((1024, 768),), scale=1, xwayland=False, input=True):
         self.output_sizes = list(outputs)
         self.scale = scale
         self.xwayland = xwayland
+        self.with_input = input
         self.children = []
         self.tmp = tempfile.mkdtemp(prefix="zorvik-sway-")
         # Other users pass through to the runtime folder, which only sway's
@@ -181,9 +184,11 @@ class SwaySession:
     def __enter__(self):
         try:
             require_tools()
-            check(WLINPUT and os.access(WLINPUT, os.X_OK), "no input client: set ZORVIK_WLINPUT")
+            if self.with_input:
+                check(WLINPUT and os.access(WLINPUT, os.X_OK), "no input client: set ZORVIK_WLINPUT")
             self._start_sway()
-            self._start_input()
+            if self.with_input:
+                self._start_input()
             wait_for(lambda: self.screenshot().pixel(0, 0) == DESKTOP, 10, "the desktop to take its colour",
                      interval=0.2)
         except BaseException:
@@ -216,7 +221,8 @@ class SwaySession:
         config = os.path.join(self.tmp, "sway.config")
         w, h = self.output_sizes[0]
         with open(config, "w") as f:
-            f.write("xwayland %s\n" % ("enable" if self.xwayland else "disable"))
+            f.write("xwayland %s\n" % ("force" if self.xwayland else "disable"))
+            f.write("default_border none\ndefault_floating_border none\n")
             f.write("output * bg #%02x%02x%02x solid_color\n" % DESKTOP)
             f.write("output HEADLESS-1 resolution %dx%d position 0 0 scale %d\n" % (w * self.scale, h * self.scale,
                                                                                   self.scale))
@@ -252,6 +258,10 @@ class SwaySession:
             self.add_output(w, h, x, 0, "HEADLESS-%d" % i)
         if self.xwayland:
             self.x_display = wait_for(self._x_display, 10, "Xwayland's display")
+            # Xwayland admits sway's user alone; the clients run as the test's.
+            subprocess.run(["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", "xhost",
+                            "+si:localuser:%s" % pwd.getpwuid(os.getuid()).pw_name],
+                           env=dict(env, DISPLAY=self.x_display), stdout=subprocess.DEVNULL, check=True, timeout=10)
 
     def _x_display(self):
         """The display of the Xwayland that sway started: the X socket that
