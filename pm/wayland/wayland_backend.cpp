@@ -79,6 +79,7 @@ private:
     void pump();
     void afterDispatch();
     void relayout();
+    void relocate(SurfaceId id, Surface& s);
     // Layer surfaces stand in the order they were made, the older above:
     // any that stands above one the core raised over it is made anew.
     void restack();
@@ -331,16 +332,11 @@ void WaylandBackend::afterDispatch()
     if (display_->takeOutputsChanged())
         relayout();
     for (const auto& [id, s] : surfaces_) {
-        if (s->wasClosed())
+        if (s->wasClosed()) {
             // Made anew on another output: its order there is to be seen to.
-            if (stackingChanged_ = true; const auto at = s->relocate(layout_)) {
-                Event e;
-                e.kind = EventKind::Moved;
-                e.surface = id;
-                e.rootPosition = *at;
-                e.time = now();
-                queue_.push_back(std::move(e));
-            }
+            stackingChanged_ = true;
+            relocate(id, *s);
+        }
         if (s->owesPicture()) {
             s->pictureAsked();
             Event e;
@@ -379,14 +375,20 @@ void WaylandBackend::relayout()
     layout_ = display_->layout();
     stackingChanged_ = true;
     for (const auto& [id, s] : surfaces_)
-        if (const auto at = s->relocate(layout_)) {
-            Event e;
-            e.kind = EventKind::Moved;
-            e.surface = id;
-            e.rootPosition = *at;
-            e.time = now();
-            queue_.push_back(std::move(e));
-        }
+        relocate(id, *s);
+}
+
+void WaylandBackend::relocate(SurfaceId id, Surface& s)
+{
+    // The core follows, as it follows a window manager's move.
+    if (const auto at = s.relocate(layout_)) {
+        Event e;
+        e.kind = EventKind::Moved;
+        e.surface = id;
+        e.rootPosition = *at;
+        e.time = now();
+        queue_.push_back(std::move(e));
+    }
 }
 
 void WaylandBackend::restack()

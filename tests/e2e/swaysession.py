@@ -28,7 +28,7 @@ import subprocess
 import tempfile
 import time
 
-from xsession import TestFailure, _die_with_parent, check, parse_ppm, wait_for  # noqa: F401
+from xsession import TestFailure, _die_with_parent, check, end_children, parse_ppm, wait_for  # noqa: F401
 
 NOBODY = 65534
 DESKTOP = (0x20, 0x60, 0xA0)
@@ -203,15 +203,7 @@ class SwaySession:
     def close(self):
         if self.input and self.input.poll() is None:
             self.input.stdin.close()
-        for p in reversed(self.children):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(timeout=3)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
-        self.children.clear()
+        end_children(self.children)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def _start_sway(self):
