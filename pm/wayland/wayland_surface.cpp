@@ -98,16 +98,18 @@ bool Surface::owesPicture() const { return owed_ && shown_ && instance_ && insta
 
 std::uint32_t Surface::keyboardInteractivity() const
 {
-    const bool onDemand = display_.layerShellVersion() >= ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND_SINCE_VERSION;
     switch (role_) {
-    case SurfaceRole::Frame:
-        // The clock takes the keys of its drag when it is clicked; without
-        // on-demand focus it would take the keyboard from every window.
-        return onDemand ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND
-                        : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
     case SurfaceRole::Dialog:
-        // A modal dialog has the keyboard while it is open.
-        return ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE;
+        // A dialog has the keyboard when it opens; where the compositor
+        // can hand it back and forth on demand the user may still type
+        // elsewhere meanwhile, else it keeps the keyboard while it is open.
+        return display_.layerShellVersion() >= ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND_SINCE_VERSION
+            ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND
+            : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE;
+    case SurfaceRole::Frame:
+        // The clock takes no keys but its drag's, which the drag's capture
+        // takes: a clock that started would otherwise take the keyboard
+        // from the window the user is typing in.
     case SurfaceRole::Overlay:
         break;
     }
@@ -249,9 +251,10 @@ void Surface::commit(std::size_t slot, const DeviceRect& damage)
     wl_surface_attach(s, ring_.buffer(slot), 0, 0);
     if (display_.compositorVersion() >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION)
         wl_surface_damage_buffer(s, damage.x, damage.y, damage.width, damage.height);
-    else
-        wl_surface_damage(s, damage.x / scale_, damage.y / scale_, (damage.width + scale_ - 1) / scale_ + 1,
-            (damage.height + scale_ - 1) / scale_ + 1);
+    else // in surface units, rounded out
+        wl_surface_damage(s, damage.x / scale_, damage.y / scale_,
+            (damage.x + damage.width + scale_ - 1) / scale_ - damage.x / scale_,
+            (damage.y + damage.height + scale_ - 1) / scale_ - damage.y / scale_);
     inst.moveDue = false;
     wl_surface_commit(s);
     inst.showsPicture = true;

@@ -52,7 +52,8 @@ def first_start_fitted_to_its_text(binary):
     """First start, empty profile: the clock stands at the output's
     lower-left corner (the whole output is the work area), exactly as large
     as its text, black on white, on the top layer with the namespace
-    "zorvik" and an exclusive zone that no panel moves; the seconds tick."""
+    "zorvik", an exclusive zone that no panel moves and no keyboard; the
+    seconds tick."""
     with SwaySession() as s:
         before = time.time()
         s.start_clock(binary)
@@ -66,6 +67,8 @@ def first_start_fitted_to_its_text(binary):
         log = open(s.trace.path).read()
         check(', %d, "zorvik")' % TOP in log, "the clock's layer surface is not named zorvik")
         check("set_exclusive_zone(-1)" in log, "no exclusive zone of -1")
+        # It leaves the keyboard to the window the user types in.
+        check(clock.keyboard == 0, "the clock asks for the keyboard (%d)" % clock.keyboard)
         shot, region = assert_drawn_at(s, clock)
         check(all(region.pixel(x, 0) == WHITE for x in range(region.width)), "top row is not white ground")
         ink = ink_columns(region)
