@@ -374,8 +374,10 @@ void WaylandBackend::relayout()
 {
     layout_ = display_->layout();
     stackingChanged_ = true;
-    for (const auto& [id, s] : surfaces_)
+    for (const auto& [id, s] : surfaces_) {
+        s->retry();
         relocate(id, *s);
+    }
 }
 
 void WaylandBackend::relocate(SurfaceId id, Surface& s)

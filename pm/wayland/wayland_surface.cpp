@@ -92,7 +92,7 @@ bool Surface::holds(const wl_surface* s) const
     return s && ((instance_ && instance_->surface.get() == s) || (retiring_ && retiring_->surface.get() == s));
 }
 
-bool Surface::wasClosed() const { return instance_ && instance_->closed; }
+bool Surface::wasClosed() const { return instance_ && instance_->closed && !givenUp_; }
 
 bool Surface::owesPicture() const { return owed_ && shown_ && instance_ && instance_->configured && ring_.hasFree(); }
 
@@ -310,8 +310,11 @@ std::optional<DevicePoint> Surface::relocate(const DesktopLayout& layout)
     // Its output went: the output that shows its rectangle now takes it, or
     // the nearest one, with the rectangle moved inside.
     const DeviceRect before = rect_;
+    if (layout.outputs().empty())
+        return std::nullopt; // nowhere to stand until an output comes
     rect_ = layout.rehomed(rect_);
     remap(layout);
+    givenUp_ = instance_ && instance_->closed;
     if (rect_.x == before.x && rect_.y == before.y)
         return std::nullopt;
     return DevicePoint { rect_.x, rect_.y };

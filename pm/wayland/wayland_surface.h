@@ -45,8 +45,11 @@ public:
     std::uint32_t outputName() const;
     std::uint64_t birth() const;
     bool holds(const wl_surface* s) const;
-    // The compositor took the layer surface away (its output went).
+    // The compositor took the layer surface away (its output went), and
+    // making it anew is worth a try: a compositor that closes the new one
+    // too is not asked again until the outputs change (retry).
     bool wasClosed() const;
+    void retry() { givenUp_ = false; }
     // The core's next present should be whole: one found no buffer free, or
     // came before the compositor had configured the surface.
     bool owesPicture() const;
@@ -85,6 +88,7 @@ private:
     DeviceRect rect_;
     bool shown_ = false;
     bool owed_ = false;
+    bool givenUp_ = false;
     int scale_ = 1;
     BufferRing ring_;
     std::unique_ptr<Instance> instance_;
