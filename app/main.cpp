@@ -3,11 +3,14 @@
 // runtime opens a desktop from the entry's table of backends and calls
 // RunApp, and again after a restart.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/app.h"
 #include "pm/backend.h"
 #include "pm/runtime.h"
+#include "end_signals.h"
+#include "pm/wayland/wayland_backend.h"
 #include "pm/x11/x11_backend.h"
 #include "version.h"
 
@@ -69,13 +72,13 @@ int main(int argc, char** argv, char** envp)
     // From here a session manager may end us at any moment, even before the
     // display is open. The answers above keep the default: a help text
     // blocked on a full pipe must still die of SIGTERM.
-    pm::x11::CatchEndSignals();
+    pm::CatchEndSignals();
     // The entry names the desktops, so that the tests, which run the same
     // program on the headless one, carry no X11 code. The first that can run
     // here opens, unless ZORVIK_BACKEND names one: a Wayland compositor with
     // layer-shell before X11, which every other desktop offers (Xwayland).
     const pm::BackendEntry backends[] = {
-        { "wayland", "Wayland", "WAYLAND_DISPLAY", nullptr, nullptr }, // not in this build
+        pm::wayland::Entry(),
         pm::x11::Entry(),
     };
     pm::SetBackendTable(backends);

@@ -42,20 +42,6 @@ namespace {
 constexpr int kGrabAttempts = 5;
 constexpr auto kGrabRetryDelay = std::chrono::milliseconds(10);
 
-std::int64_t monotonicNanos()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-std::int64_t realtimeNanos()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 class X11Backend final : public Backend {
 public:
     explicit X11Backend(std::unique_ptr<Connection> connection);
@@ -378,15 +364,7 @@ std::optional<Event> X11Backend::nextEvent()
     return queue_.pop();
 }
 
-Millis X11Backend::wallOffset() const
-{
-    // now() drops the monotonic clock's fraction of a millisecond: rounding
-    // the difference down keeps now() + offset behind the real wall clock.
-    const std::int64_t mono = monotonicNanos();
-    const std::int64_t wall = realtimeNanos();
-    const std::int64_t diff = wall - mono;
-    return static_cast<Millis>(diff >= 0 ? diff / 1'000'000 : -((-diff + 999'999) / 1'000'000));
-}
+Millis X11Backend::wallOffset() const { return WallOffsetMillis(); }
 
 void X11Backend::waitForEvent(std::optional<Millis> deadline)
 {
@@ -398,7 +376,7 @@ void X11Backend::waitForEvent(std::optional<Millis> deadline)
             return;
         std::int64_t remaining = 0;
         if (deadline) {
-            remaining = *deadline * 1'000'000 - monotonicNanos();
+            remaining = *deadline * 1'000'000 - MonotonicNanos();
             if (remaining <= 0)
                 return;
         } else if (!alive()) {

@@ -14,7 +14,7 @@
 //   x11_identity   the process's client leader and icon
 //   x11_workarea   _NET_WORKAREA;  x11_xft  the Xft resources
 //   x11_monitors   the monitors, from RandR or Xinerama
-//   x11_signals    SIGTERM, SIGINT and SIGHUP turned into a close
+//   x11_signals    SIGTERM, SIGINT and SIGHUP turned into a close (pm/os)
 #pragma once
 
 #include <memory>

@@ -74,6 +74,19 @@ def _on_signal(signum, _frame):
     raise SystemExit(128 + signum)
 
 
+def end_children(children):
+    """Ends each child still running, the last started first, by its PID."""
+    for p in reversed(children):
+        if p.poll() is None:
+            p.terminate()
+            try:
+                p.wait(timeout=3)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+    children.clear()
+
+
 def install_signal_cleanup():
     """Turns SIGTERM/SIGINT/SIGHUP into SystemExit so that every session's
     cleanup (finally / __exit__) runs when ctest stops the test."""
@@ -200,15 +213,7 @@ class XSession:
         return False
 
     def close(self):
-        for p in reversed(self.children):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(timeout=3)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
-        self.children.clear()
+        end_children(self.children)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def env(self, **extra):

@@ -1,0 +1,70 @@
+// The ways the session can end from outside the desktop's connection:
+// SIGTERM, SIGINT and SIGHUP are turned into a byte on a pipe that a
+// backend's event wait watches, so the program closes its windows and saves
+// its settings like after a close.
+#pragma once
+
+#include <csignal>
+
+#include <array>
+
+namespace pm {
+
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd)
+        : fd_(fd)
+    {
+    }
+    ~FileDescriptor();
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : fd_(other.release())
+    {
+    }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return fd_; }
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// One per process at a time: the signal handler can reach only a global. It
+// takes over from CatchEndSignals, and hands back to it when it goes. Until
+// listen() a signal still ends the process at once.
+class SignalPipe {
+public:
+    SignalPipe();
+    ~SignalPipe();
+    SignalPipe(const SignalPipe&) = delete;
+    SignalPipe& operator=(const SignalPipe&) = delete;
+
+    int readEnd() const { return read_.get(); }
+    // From now on a signal is a byte on the pipe: the caller is about to
+    // wait on its read end.
+    void listen();
+    // Empties the pipe; true when a signal had arrived.
+    bool drain();
+
+private:
+    FileDescriptor read_;
+    FileDescriptor write_;
+    std::array<struct sigaction, 3> previous_ {};
+};
+
+// Makes SIGTERM, SIGINT and SIGHUP end the process with status 0 at once
+// until a SignalPipe listens, whatever the start is doing. The entry calls it
+// first, before any time goes by in which such a signal would kill the
+// process outright.
+void CatchEndSignals();
+
+} // namespace pm
