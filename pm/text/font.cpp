@@ -407,6 +407,8 @@ Font::Face* Font::face(int index)
 
 const Font::Glyph& Font::glyphFor(char32_t ch)
 {
+    if (ch < ascii_.size() && ascii_[ch])
+        return *ascii_[ch];
     if (auto it = glyphs_.find(ch); it != glyphs_.end())
         return it->second;
     Glyph glyph;
@@ -455,10 +457,17 @@ const Font::Glyph& Font::glyphFor(char32_t ch)
                 static_cast<int>(std::ceil(extents.y_bearing + extents.height)) + spreadY };
         }
     }
-    return glyphs_.emplace(ch, glyph).first->second;
+    const Glyph& kept = glyphs_.emplace(ch, glyph).first->second;
+    if (ch < ascii_.size())
+        ascii_[ch] = &kept;
+    return kept;
 }
 
-int Font::measure(std::string_view text) { return measure(DecodeText(text)); }
+int Font::measure(std::string_view text)
+{
+    DecodeText(text, decoded_);
+    return measure(decoded_);
+}
 
 int Font::measure(std::u32string_view chars)
 {
@@ -468,7 +477,11 @@ int Font::measure(std::u32string_view chars)
     return width;
 }
 
-void Font::draw(cairo_t* cr, double x, double baseline, std::string_view text) { draw(cr, x, baseline, DecodeText(text)); }
+void Font::draw(cairo_t* cr, double x, double baseline, std::string_view text)
+{
+    DecodeText(text, decoded_);
+    draw(cr, x, baseline, decoded_);
+}
 
 void Font::draw(cairo_t* cr, double x, double baseline, std::u32string_view chars)
 {
@@ -477,32 +490,24 @@ void Font::draw(cairo_t* cr, double x, double baseline, std::u32string_view char
 
 void Font::draw(cairo_t* cr, double x, double baseline, std::u32string_view chars, double left, double right)
 {
-    auto& run = run_; // kept between drawings: no allocation per tick
-    run.clear();
-    int runFace = -1;
-    auto flush = [&] {
-        if (!run.empty() && runFace >= 0) {
-            if (Face* f = face(runFace); f && f->scaled) {
-                cairo_set_scaled_font(cr, f->scaled);
-                cairo_show_glyphs(cr, run.data(), static_cast<int>(run.size()));
-            }
-        }
-        run.clear();
-    };
+    // One glyph at a time: cairo puts a single glyph straight from its own
+    // cache, where a run of several goes through pixman's glyph cache, a
+    // table of 256 KiB that is filled at the first run and never given back.
+    int current = -1;
     double pen = x;
     for (char32_t ch : chars) {
         const Glyph& g = glyphFor(ch);
-        const bool reaches = !g.ink.empty() && pen + g.ink.right > left && pen + g.ink.left < right;
-        if (reaches) {
-            if (g.face != runFace) {
-                flush();
-                runFace = g.face;
+        if (!g.ink.empty() && pen + g.ink.right > left && pen + g.ink.left < right)
+            if (Face* f = face(g.face); f && f->scaled) {
+                if (g.face != current) {
+                    cairo_set_scaled_font(cr, f->scaled);
+                    current = g.face;
+                }
+                const cairo_glyph_t one { g.index, pen, baseline };
+                cairo_show_glyphs(cr, &one, 1);
             }
-            run.push_back(cairo_glyph_t { g.index, pen, baseline });
-        }
         pen += g.advance;
     }
-    flush();
 }
 
 } // namespace pm

@@ -17,6 +17,7 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,7 +86,10 @@ private:
 
     std::vector<std::unique_ptr<Face>> faces_; // [0] is the match; the rest open on demand
     std::unordered_map<char32_t, Glyph> glyphs_;
-    std::vector<cairo_glyph_t> run_; // reused by every drawing
+    // The glyphs of ASCII characters, found without hashing (they stay where
+    // the map put them).
+    std::array<const Glyph*, 128> ascii_ {};
+    std::u32string decoded_; // room for text in the locale's encoding, reused
     struct FontSet;
     std::unique_ptr<FontSet> set_;
     FontRendering desktop_;

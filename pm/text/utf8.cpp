@@ -101,9 +101,20 @@ bool IsControlCharacter(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0
 
 std::u32string DecodeText(std::string_view text)
 {
-    if (LocaleIsUtf8())
-        return DecodeUtf8(text);
     std::u32string out;
+    DecodeText(text, out);
+    return out;
+}
+
+void DecodeText(std::string_view text, std::u32string& out)
+{
+    out.clear();
+    if (LocaleIsUtf8()) {
+        std::size_t i = 0;
+        while (i < text.size())
+            out += NextUtf8(text, i).value_or(U'\uFFFD');
+        return;
+    }
     std::mbstate_t state {};
     size_t i = 0;
     while (i < text.size()) {
@@ -118,7 +129,6 @@ std::u32string DecodeText(std::string_view text)
         out += static_cast<char32_t>(wc);
         i += n;
     }
-    return out;
 }
 
 std::string ToUtf8(std::string_view text)

@@ -131,6 +131,9 @@ void FollowDesktopMove(Window& topLevel, DevicePoint topLeft);
 void Invalidate(Window& w, const RECTL* rect, bool children);
 void ShowTopLevel(Window& w, bool show);
 void PresentTopLevel(Window& top, const RECTL& area);
+// New pixels for a top-level window, cleared; whatever a line of text
+// remembers of the old ones is void.
+void MakePixels(TopLevel& top, int width, int height);
 MRESULT SendTo(Window& w, ULONG msg, MPARAM mp1, MPARAM mp2);
 void DestroyTopLevelNative(Window& w);
 // The cairo context of a presentation space and where its window lies in
