@@ -490,24 +490,32 @@ void Font::draw(cairo_t* cr, double x, double baseline, std::u32string_view char
 
 void Font::draw(cairo_t* cr, double x, double baseline, std::u32string_view chars, double left, double right)
 {
-    // One glyph at a time: cairo puts a single glyph straight from its own
-    // cache, where a run of several goes through pixman's glyph cache, a
-    // table of 256 KiB that is filled at the first run and never given back.
-    int current = -1;
+    auto& run = run_; // kept between drawings: no allocation per tick
+    run.clear();
+    int runFace = -1;
+    auto flush = [&] {
+        if (!run.empty() && runFace >= 0) {
+            if (Face* f = face(runFace); f && f->scaled) {
+                cairo_set_scaled_font(cr, f->scaled);
+                cairo_show_glyphs(cr, run.data(), static_cast<int>(run.size()));
+            }
+        }
+        run.clear();
+    };
     double pen = x;
     for (char32_t ch : chars) {
         const Glyph& g = glyphFor(ch);
-        if (!g.ink.empty() && pen + g.ink.right > left && pen + g.ink.left < right)
-            if (Face* f = face(g.face); f && f->scaled) {
-                if (g.face != current) {
-                    cairo_set_scaled_font(cr, f->scaled);
-                    current = g.face;
-                }
-                const cairo_glyph_t one { g.index, pen, baseline };
-                cairo_show_glyphs(cr, &one, 1);
+        const bool reaches = !g.ink.empty() && pen + g.ink.right > left && pen + g.ink.left < right;
+        if (reaches) {
+            if (g.face != runFace) {
+                flush();
+                runFace = g.face;
             }
+            run.push_back(cairo_glyph_t { g.index, pen, baseline });
+        }
         pen += g.advance;
     }
+    flush();
 }
 
 } // namespace pm

@@ -89,7 +89,8 @@ private:
     // The glyphs of ASCII characters, found without hashing (they stay where
     // the map put them).
     std::array<const Glyph*, 128> ascii_ {};
-    std::u32string decoded_; // room for text in the locale's encoding, reused
+    std::vector<cairo_glyph_t> run_; // reused by every drawing
+    std::u32string decoded_;         // room for text in the locale's encoding, reused
     struct FontSet;
     std::unique_ptr<FontSet> set_;
     FontRendering desktop_;
