@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "changed_areas.h"
 #include "font.h"
 
 namespace pm {
@@ -248,16 +249,15 @@ std::optional<std::span<const DeviceRect>> GlyphCells::redraw(const LineKey& key
 
 void GlyphCells::drewBoxes(TopLevel& image, std::vector<DeviceRect>& damage)
 {
-    const std::uint32_t* before = before_.data();
+    std::size_t offset = 0;
     for (const DeviceRect& b : boxes_) {
-        DeviceRect changed {};
-        for (int y = b.y; y < b.y + b.height; ++y, before += b.width) {
-            int first = 0;
-            int last = 0;
-            if (rowChange(before, pelAt(image, b.x, y), b.width, first, last))
-                widen(changed, b.x + first, b.x + last + 1, y);
-        }
-        addDamage(damage, changed);
+        const PixelView before { reinterpret_cast<const std::uint8_t*>(before_.data() + offset), b.width, b.height,
+            b.width * 4 };
+        const PixelView now { reinterpret_cast<const std::uint8_t*>(pelAt(image, b.x, b.y)), b.width, b.height,
+            image.stride };
+        for (const DeviceRect& r : ChangedAreas(before, now, { 0, 0, b.width, b.height }))
+            addDamage(damage, { b.x + r.x, b.y + r.y, r.width, r.height });
+        offset += static_cast<std::size_t>(b.width) * static_cast<std::size_t>(b.height);
     }
     for (std::size_t index : boxed_)
         if (mayKeep(index))

@@ -311,6 +311,106 @@ BOOL releasePs(HPS hps)
     return TRUE;
 }
 
+// ---- Lines of text
+
+// A line to draw: the text's rectangle and the box its glyphs fill, window
+// coordinates.
+struct TextLine {
+    RECTL rect;
+    RECTL box;
+    ULONG flags;
+    bool overpaint; // the box is filled with the background first
+    Font& font;
+    std::u32string_view chars;
+    LONG foreground;
+    LONG background;
+};
+
+// The whole drawing of a line, or its steps clipped to a box of whole pels.
+void drawLine(cairo_t* cr, const PresentationSpace& ps, const TextLine& line, const LineKey& key, const DeviceRect* box)
+{
+    cairo_save(cr);
+    // Output stays inside the rectangle: a text too long for it is cut at
+    // both edges alike when centred.
+    const DeviceRect r = deviceOf(ps, line.rect);
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    cairo_clip(cr);
+    if (box) {
+        cairo_rectangle(cr, box->x, box->y, box->width, box->height);
+        cairo_clip(cr);
+    }
+    if (line.flags & DT_ERASERECT)
+        fill(cr, ps, line.rect, key.background);
+    if (line.overpaint)
+        fill(cr, ps, line.box, key.background);
+    cairo_set_source_rgb(cr, key.foreground.r, key.foreground.g, key.foreground.b);
+    if (box) // glyphs that reach no pel of the box would only cost their lookups
+        line.font.draw(cr, key.penX, key.baseline, line.chars, box->x, box->x + box->width);
+    else
+        line.font.draw(cr, key.penX, key.baseline, line.chars);
+    cairo_restore(cr);
+}
+
+// What the glyph cells leave to cairo: the boxes of changed glyphs that have
+// no cell, or the whole line. Once the cells are filled a tick comes here
+// only when its layout moves.
+[[gnu::cold]] void drawWithCairo(PresentationSpace& ps, const TextLine& line, const LineKey& key,
+    std::optional<std::span<const DeviceRect>> boxes, TopLevel* image)
+{
+    auto& cells = lineCells();
+    if (boxes) {
+        cairo_t* cr = context(ps);
+        for (const DeviceRect& box : *boxes)
+            drawLine(cr, ps, line, key, &box);
+        readyForDirectAccess(*image);
+        cells.drewBoxes(*image, ps.changed);
+        return;
+    }
+    drawLine(drawElsewhere(ps), ps, line, key, nullptr);
+    if (image) {
+        readyForDirectAccess(*image);
+        cells.drewWhole(key, line.chars, line.font, *image);
+    } else {
+        cells.forget();
+    }
+}
+
+void drawText(PresentationSpace& ps, const TextLine& line)
+{
+    TopLevel* image = imageOf(ps);
+    LineKey key;
+    key.image = image;
+    key.font = &line.font;
+    if (image)
+        key.area = intersect(intersect(deviceOf(ps, line.rect), deviceOf(ps, ps.clip)),
+            DeviceRect { 0, 0, image->width, image->height });
+    if (line.flags & DT_ERASERECT)
+        key.ground = deviceOf(ps, line.rect);
+    else if (line.overpaint)
+        key.ground = deviceOf(ps, line.box);
+    key.penX = ps.origin.x + line.box.xLeft;
+    key.baseline = ps.topHeight - (ps.origin.y + line.box.yBottom + line.font.descent());
+    key.foreground = ColorOf(line.foreground, CLR_BLACK);
+    key.background = ColorOf(line.background, CLR_WHITE);
+    // A clip of several rectangles over the line (children left out) is
+    // not one the cells can follow.
+    if (image && (key.area.empty() || std::any_of(ps.hidden.begin(), ps.hidden.end(), [&](const DeviceRect& c) {
+            return overlap(c, key.area);
+        })))
+        image = nullptr;
+    std::optional<std::span<const DeviceRect>> boxes;
+    if (image) {
+        readyForDirectAccess(*image);
+        boxes = lineCells().redraw(key, line.chars, line.font, *image, ps.changed);
+        if (image->written && ps.cr) {
+            cairo_surface_mark_dirty(image->pixels.get());
+            image->written = false;
+        }
+    }
+    if (!boxes || !boxes->empty())
+        drawWithCairo(ps, line, key, boxes, image);
+}
+
 } // namespace
 
 void MakePixels(TopLevel& top, int width, int height)
@@ -438,7 +538,7 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, L
     if (!w)
         return 0;
     const size_t length = count < 0 ? std::strlen(text) : static_cast<size_t>(count);
-    auto font = pm::FontFor(*w);
+    const auto font = pm::FontFor(*w);
     static std::u32string chars; // its room is kept: a tick allocates nothing
     pm::DecodeText(std::string_view(text, length), chars);
     const LONG width = font->measure(chars);
@@ -459,80 +559,9 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, L
         *rect = RECTL { x, y, x + width, y + height };
         return static_cast<LONG>(length);
     }
-
-    const RECTL textBox { x, y, x + width, y + height };
-    const bool overpaint = ps->backMix == BM_OVERPAINT && width > 0;
-    pm::TopLevel* image = pm::imageOf(*ps);
-    pm::LineKey key;
-    key.image = image;
-    key.font = font.get();
-    if (image)
-        key.area = pm::intersect(pm::intersect(pm::deviceOf(*ps, *rect), pm::deviceOf(*ps, ps->clip)),
-            pm::DeviceRect { 0, 0, image->width, image->height });
-    if (flags & DT_ERASERECT)
-        key.ground = pm::deviceOf(*ps, *rect);
-    else if (overpaint)
-        key.ground = pm::deviceOf(*ps, textBox);
-    key.penX = ps->origin.x + x;
-    key.baseline = ps->topHeight - (ps->origin.y + y + font->descent());
-    key.foreground = pm::ColorOf(foreground, CLR_BLACK);
-    key.background = pm::ColorOf(background, CLR_WHITE);
-    // A clip of several rectangles over the line (children left out) is
-    // not one the cells can follow.
-    const bool narrowable = image && !key.area.empty()
-        && std::none_of(ps->hidden.begin(), ps->hidden.end(),
-            [&](const pm::DeviceRect& c) { return pm::overlap(c, key.area); });
-    auto& cells = pm::lineCells();
-    std::optional<std::span<const pm::DeviceRect>> boxes;
-    if (narrowable) {
-        pm::readyForDirectAccess(*image);
-        boxes = cells.redraw(key, chars, *font, *image, ps->changed);
-        if (image->written && ps->cr) {
-            cairo_surface_mark_dirty(image->pixels.get());
-            image->written = false;
-        }
-    }
-
-    // The whole drawing, or its steps clipped to a box of whole pels.
-    const auto drawLine = [&](cairo_t* cr, const pm::DeviceRect* box) {
-        cairo_save(cr);
-        // Output stays inside the rectangle: a text too long for it is cut at
-        // both edges alike when centred.
-        const pm::DeviceRect r = pm::deviceOf(*ps, *rect);
-        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-        cairo_clip(cr);
-        if (box) {
-            cairo_rectangle(cr, box->x, box->y, box->width, box->height);
-            cairo_clip(cr);
-        }
-        if (flags & DT_ERASERECT)
-            pm::fill(cr, *ps, *rect, key.background);
-        if (overpaint)
-            pm::fill(cr, *ps, textBox, key.background);
-        cairo_set_source_rgb(cr, key.foreground.r, key.foreground.g, key.foreground.b);
-        if (box) // glyphs that reach no pel of the box would only cost their lookups
-            font->draw(cr, key.penX, key.baseline, chars, box->x, box->x + box->width);
-        else
-            font->draw(cr, key.penX, key.baseline, chars);
-        cairo_restore(cr);
-    };
-    if (boxes) {
-        if (!boxes->empty()) {
-            cairo_t* cr = pm::context(*ps);
-            for (const pm::DeviceRect& box : *boxes)
-                drawLine(cr, &box);
-            pm::readyForDirectAccess(*image);
-            cells.drewBoxes(*image, ps->changed);
-        }
-        return static_cast<LONG>(length);
-    }
-    drawLine(pm::drawElsewhere(*ps), nullptr);
-    if (narrowable) {
-        pm::readyForDirectAccess(*image);
-        cells.drewWhole(key, chars, *font, *image);
-    } else {
-        cells.forget();
-    }
+    const pm::TextLine line { *rect, RECTL { x, y, x + width, y + height }, flags,
+        ps->backMix == BM_OVERPAINT && width > 0, *font, chars, foreground, background };
+    pm::drawText(*ps, line);
     return static_cast<LONG>(length);
 }
 

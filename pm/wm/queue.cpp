@@ -216,8 +216,9 @@ void pumpBackendEvents()
         }
         case EventKind::Damaged:
             if (Window* top = topLevelForSurface(e->surface); top && top->top->pixels) {
-                const RECTL all { 0, 0, top->cx, top->cy };
-                PresentTopLevel(*top, all);
+                // What the desktop lost goes to it again; the rest it holds.
+                const DeviceRect& d = e->damage;
+                PresentTopLevel(*top, RECTL { d.x, top->cy - (d.y + d.height), d.x + d.width, top->cy - d.y });
             }
             break;
         case EventKind::FocusLost:

@@ -439,7 +439,6 @@ void X11Backend::translate(XEvent& ev)
     case Expose: {
         const auto& x = ev.xexpose;
         if (const SurfaceId id = idOf(x.window)) {
-            find(id)->exposed({ x.x, x.y, x.width, x.height });
             Event e;
             e.kind = EventKind::Damaged;
             e.surface = id;

@@ -191,9 +191,6 @@ void Surface::show(bool visible)
         return;
     Display* d = connection_.display();
     if (visible) {
-        // An unmapped window keeps nothing that was put on it.
-        if (!shown_)
-            presenter_.lostAll();
         if (managed()) {
             // A window manager reads the hints when the window is mapped.
             setSizeHints();

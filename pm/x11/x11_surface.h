@@ -110,8 +110,6 @@ public:
     void show(bool visible);
     // Returns the bytes of pixels sent.
     std::size_t present(const PixelView& pixels, DeviceRect damage);
-    // The server lost the window's pixels there (an Expose).
-    void exposed(const DeviceRect& r) { presenter_.lost(r); }
     void shmCompleted(ShmSeg segment) { presenter_.completed(segment); }
 
 private:
