@@ -405,12 +405,17 @@ Font::Face* Font::face(int index)
     return faces_[static_cast<size_t>(index)].get();
 }
 
-const Font::Glyph& Font::glyphFor(char32_t ch)
+[[gnu::hot]] const Font::Glyph& Font::glyphFor(char32_t ch)
 {
     if (ch < ascii_.size() && ascii_[ch])
         return *ascii_[ch];
     if (auto it = glyphs_.find(ch); it != glyphs_.end())
         return it->second;
+    return newGlyph(ch);
+}
+
+const Font::Glyph& Font::newGlyph(char32_t ch)
+{
     Glyph glyph;
     int chosen = -1;
     FcCharSet* remembered = nullptr;
@@ -463,13 +468,13 @@ const Font::Glyph& Font::glyphFor(char32_t ch)
     return kept;
 }
 
-int Font::measure(std::string_view text)
+[[gnu::hot]] int Font::measure(std::string_view text)
 {
     DecodeText(text, decoded_);
     return measure(decoded_);
 }
 
-int Font::measure(std::u32string_view chars)
+[[gnu::hot]] int Font::measure(std::u32string_view chars)
 {
     int width = 0;
     for (char32_t ch : chars)

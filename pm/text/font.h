@@ -80,7 +80,8 @@ private:
     struct Face;
 
     Font() = default;
-    const Glyph& glyphFor(char32_t ch);
+    [[gnu::hot]] const Glyph& glyphFor(char32_t ch);
+    const Glyph& newGlyph(char32_t ch); // looked up for the first time
     Face* face(int index);
     void askFontconfig(); // once: the whole fallback list
 

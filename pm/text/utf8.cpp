@@ -8,7 +8,7 @@
 
 namespace pm {
 
-bool LocaleIsUtf8()
+[[gnu::hot]] bool LocaleIsUtf8()
 {
     const char* codeset = nl_langinfo(CODESET);
     if (!codeset)
@@ -17,7 +17,7 @@ bool LocaleIsUtf8()
         || std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
 }
 
-std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& i)
+[[gnu::hot]] std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& i)
 {
     const auto lead = static_cast<unsigned char>(s[i]);
     const int len = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
@@ -106,7 +106,7 @@ std::u32string DecodeText(std::string_view text)
     return out;
 }
 
-void DecodeText(std::string_view text, std::u32string& out)
+[[gnu::hot]] void DecodeText(std::string_view text, std::u32string& out)
 {
     out.clear();
     if (LocaleIsUtf8()) {

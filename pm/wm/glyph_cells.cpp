@@ -12,19 +12,19 @@
 namespace pm {
 namespace {
 
-bool inside(const DeviceRect& a, const DeviceRect& b)
+[[gnu::hot]] bool inside(const DeviceRect& a, const DeviceRect& b)
 {
     return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
 }
 
-DeviceRect unite(const DeviceRect& a, const DeviceRect& b)
+[[gnu::hot]] DeviceRect unite(const DeviceRect& a, const DeviceRect& b)
 {
     const int x0 = std::min(a.x, b.x);
     const int y0 = std::min(a.y, b.y);
     return { x0, y0, std::max(a.x + a.width, b.x + b.width) - x0, std::max(a.y + a.height, b.y + b.height) - y0 };
 }
 
-DeviceRect intersect(const DeviceRect& a, const DeviceRect& b)
+[[gnu::hot]] DeviceRect intersect(const DeviceRect& a, const DeviceRect& b)
 {
     const int x0 = std::max(a.x, b.x);
     const int y0 = std::max(a.y, b.y);
@@ -33,7 +33,7 @@ DeviceRect intersect(const DeviceRect& a, const DeviceRect& b)
     return { x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0) };
 }
 
-std::uint32_t* pelAt(const TopLevel& image, int x, int y)
+[[gnu::hot]] std::uint32_t* pelAt(const TopLevel& image, int x, int y)
 {
     return reinterpret_cast<std::uint32_t*>(image.data + static_cast<std::ptrdiff_t>(y) * image.stride) + x;
 }
@@ -42,7 +42,7 @@ std::uint32_t* pelAt(const TopLevel& image, int x, int y)
 // the server more than a few pels sent again.
 constexpr int kColumnGap = 8;
 
-void addDamage(std::vector<DeviceRect>& damage, const DeviceRect& r)
+[[gnu::hot]] void addDamage(std::vector<DeviceRect>& damage, const DeviceRect& r)
 {
     if (r.empty())
         return;
@@ -58,7 +58,7 @@ void addDamage(std::vector<DeviceRect>& damage, const DeviceRect& r)
 }
 
 // Where a row of pels differs from the same row before, as [first, last].
-bool rowChange(const std::uint32_t* before, const std::uint32_t* now, int width, int& first, int& last)
+[[gnu::hot]] bool rowChange(const std::uint32_t* before, const std::uint32_t* now, int width, int& first, int& last)
 {
     if (std::memcmp(before, now, static_cast<std::size_t>(width) * 4) == 0)
         return false;
@@ -72,7 +72,7 @@ bool rowChange(const std::uint32_t* before, const std::uint32_t* now, int width,
 }
 
 // Grows a change box by one differing row.
-void widen(DeviceRect& box, int x0, int x1, int y)
+[[gnu::hot]] void widen(DeviceRect& box, int x0, int x1, int y)
 {
     if (box.empty()) {
         box = { x0, y, x1 - x0, 1 };
@@ -242,7 +242,7 @@ std::optional<std::span<const DeviceRect>> GlyphCells::redraw(const LineKey& key
     for (const Change& c : changes_)
         if (c.cell)
             copy(*c.cell, c.index, image, damage);
-    chars_.assign(chars);
+    std::copy(chars.begin(), chars.end(), chars_.begin());
     overhangs_.swap(newOverhangs_);
     return std::span<const DeviceRect>(boxes_);
 }

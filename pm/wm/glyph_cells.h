@@ -51,7 +51,7 @@ public:
     // back for the caller to draw with every step of the whole drawing
     // clipped to each, then to call drewBoxes. No boxes and no damage: the
     // line is already there. Nothing: the line must be drawn whole.
-    std::optional<std::span<const DeviceRect>> redraw(const LineKey& key, std::u32string_view chars, Font& font,
+    [[gnu::hot]] std::optional<std::span<const DeviceRect>> redraw(const LineKey& key, std::u32string_view chars, Font& font,
         TopLevel& image, std::vector<DeviceRect>& damage);
     // After the boxes of redraw were drawn: the pels they changed go into
     // `damage`, and the cells of their new glyphs are kept.
@@ -102,13 +102,13 @@ private:
 
     static bool contains(const Font::Ink& ink, int advance, int ascent, int descent);
     Overhang overhangOf(std::size_t index, const Font::Ink& ink) const;
-    DeviceRect cellRect(std::size_t index) const;
-    bool reaches(const std::vector<Overhang>& overhangs, const DeviceRect& cell, std::size_t except) const;
-    bool isOverhang(const std::vector<Overhang>& overhangs, std::size_t index) const;
+    [[gnu::hot]] DeviceRect cellRect(std::size_t index) const;
+    [[gnu::hot]] bool reaches(const std::vector<Overhang>& overhangs, const DeviceRect& cell, std::size_t except) const;
+    [[gnu::hot]] bool isOverhang(const std::vector<Overhang>& overhangs, std::size_t index) const;
     bool mayKeep(std::size_t index) const;
-    const Cell* find(char32_t ch) const;
+    [[gnu::hot]] const Cell* find(char32_t ch) const;
     void keep(char32_t ch, std::size_t index, const TopLevel& image);
-    void copy(const Cell& cell, std::size_t index, TopLevel& image, std::vector<DeviceRect>& damage);
+    [[gnu::hot]] void copy(const Cell& cell, std::size_t index, TopLevel& image, std::vector<DeviceRect>& damage);
 
     // The line last drawn.
     bool drawn_ = false;

@@ -36,7 +36,7 @@ std::uint64_t nextSerial()
 }
 
 struct PresentationSpace {
-    HPS handle = NULLHANDLE;
+    HPS handle = NULLHANDLE; // NULLHANDLE: the slot is free
     HWND hwnd = NULLHANDLE;
     HWND top = NULLHANDLE;
     std::uint64_t pixelsMade = 0; // the top-level image it draws on
@@ -59,36 +59,33 @@ struct PresentationSpace {
     std::vector<DeviceRect> changed; // device pels of the top-level image
 };
 
-// The live spaces, and released ones kept with their room: getting a space
-// for a tick allocates nothing.
-struct Spaces {
-    std::vector<std::unique_ptr<PresentationSpace>> live;
-    std::vector<std::unique_ptr<PresentationSpace>> spare;
-};
-
-Spaces& spaces()
+// The spaces, live or free: a released space keeps its room, so getting a
+// space for a tick allocates nothing.
+[[gnu::hot]] std::vector<std::unique_ptr<PresentationSpace>>& spaces()
 {
-    static Spaces s;
-    return s;
+    static std::vector<std::unique_ptr<PresentationSpace>> all;
+    return all;
 }
 
 HPS nextPs = 0x5000;
 
-PresentationSpace* findPs(HPS hps)
+[[gnu::hot]] PresentationSpace* findPs(HPS hps)
 {
-    for (const auto& ps : spaces().live)
+    if (hps == NULLHANDLE)
+        return nullptr;
+    for (const auto& ps : spaces())
         if (ps->handle == hps)
             return ps.get();
     return nullptr;
 }
 
-GlyphCells& lineCells()
+[[gnu::hot]] GlyphCells& lineCells()
 {
     static GlyphCells cells;
     return cells;
 }
 
-RECTL intersect(const RECTL& a, const RECTL& b)
+[[gnu::hot]] RECTL intersect(const RECTL& a, const RECTL& b)
 {
     RECTL r { std::max(a.xLeft, b.xLeft), std::max(a.yBottom, b.yBottom), std::min(a.xRight, b.xRight),
         std::min(a.yTop, b.yTop) };
@@ -99,7 +96,7 @@ RECTL intersect(const RECTL& a, const RECTL& b)
     return r;
 }
 
-DeviceRect intersect(const DeviceRect& a, const DeviceRect& b)
+[[gnu::hot]] DeviceRect intersect(const DeviceRect& a, const DeviceRect& b)
 {
     const int x0 = std::max(a.x, b.x);
     const int y0 = std::max(a.y, b.y);
@@ -111,7 +108,7 @@ DeviceRect intersect(const DeviceRect& a, const DeviceRect& b)
 bool overlap(const DeviceRect& a, const DeviceRect& b) { return !intersect(a, b).empty(); }
 
 // The part of a window that its ancestors leave visible, in its own coordinates.
-RECTL visibleArea(const Window& w)
+[[gnu::hot]] RECTL visibleArea(const Window& w)
 {
     auto& s = Session::get();
     RECTL area { 0, 0, w.cx, w.cy };
@@ -133,14 +130,14 @@ RECTL visibleArea(const Window& w)
 }
 
 // A rectangle of the space's window in device pels of the top-level image.
-DeviceRect deviceOf(const PresentationSpace& ps, const RECTL& r)
+[[gnu::hot]] DeviceRect deviceOf(const PresentationSpace& ps, const RECTL& r)
 {
     return { ps.origin.x + r.xLeft, ps.topHeight - (ps.origin.y + r.yTop), r.xRight - r.xLeft, r.yTop - r.yBottom };
 }
 
 // The image the space draws on; nothing once the window got new pixels
 // (a new size), which the space no longer draws on.
-TopLevel* imageOf(const PresentationSpace& ps)
+[[gnu::hot]] TopLevel* imageOf(const PresentationSpace& ps)
 {
     Window* top = Session::get().find(ps.top);
     if (!top || !top->top || top->top->made != ps.pixelsMade || !top->top->data)
@@ -157,7 +154,7 @@ cairo_surface_t* nowhere()
 }
 
 // The memory of an image, fit to be read or written directly.
-void readyForDirectAccess(TopLevel& image)
+[[gnu::hot]] void readyForDirectAccess(TopLevel& image)
 {
     if (image.cairoDrew) {
         cairo_surface_flush(image.pixels.get());
@@ -212,7 +209,7 @@ cairo_t* drawElsewhere(PresentationSpace& ps)
     return context(ps);
 }
 
-HPS createPs(Window& w, const RECTL& clip)
+[[gnu::hot]] HPS createPs(Window& w, const RECTL& clip)
 {
     Window* top = nullptr;
     const POINTL origin = WindowOriginInTopLevel(w, &top);
@@ -222,14 +219,14 @@ HPS createPs(Window& w, const RECTL& clip)
     // its pixels are made now and kept for the first showing.
     if (!top->top->pixels)
         MakePixels(*top->top, std::max<LONG>(1, top->cx), std::max<LONG>(1, top->cy));
-    auto& pool = spaces();
-    std::unique_ptr<PresentationSpace> ps;
-    if (pool.spare.empty()) {
-        ps = std::make_unique<PresentationSpace>();
-    } else {
-        ps = std::move(pool.spare.back());
-        pool.spare.pop_back();
-    }
+    PresentationSpace* ps = nullptr;
+    for (const auto& slot : spaces())
+        if (slot->handle == NULLHANDLE) {
+            ps = slot.get();
+            break;
+        }
+    if (!ps)
+        ps = spaces().emplace_back(std::make_unique<PresentationSpace>()).get();
     ps->handle = nextPs++;
     ps->hwnd = w.hwnd;
     ps->top = top->hwnd;
@@ -250,9 +247,7 @@ HPS createPs(Window& w, const RECTL& clip)
             if (const Window* c = s.find(h); c && (c->style & WS_VISIBLE))
                 ps->hidden.push_back(deviceOf(*ps, RECTL { c->x, c->y, c->x + c->cx, c->y + c->cy }));
     }
-    const HPS h = ps->handle;
-    pool.live.push_back(std::move(ps));
-    return h;
+    return ps->handle;
 }
 
 void fill(cairo_t* cr, const PresentationSpace& ps, const RECTL& r, Rgb c)
@@ -265,7 +260,7 @@ void fill(cairo_t* cr, const PresentationSpace& ps, const RECTL& r, Rgb c)
 
 void fillRect(PresentationSpace& ps, const RECTL& r, Rgb c) { fill(drawElsewhere(ps), ps, r, c); }
 
-void presentDevice(Window& top, const DeviceRect& damage)
+[[gnu::hot]] void presentDevice(Window& top, const DeviceRect& damage)
 {
     if (!top.top || !top.top->shown || !top.top->native || !top.top->data)
         return;
@@ -279,14 +274,12 @@ void presentDevice(Window& top, const DeviceRect& damage)
 }
 
 // Hands the drawn area to the backend and forgets the presentation space.
-BOOL releasePs(HPS hps)
+[[gnu::hot]] BOOL releasePs(HPS hps)
 {
-    auto& pool = spaces();
-    const auto it = std::find_if(pool.live.begin(), pool.live.end(), [&](const auto& p) { return p->handle == hps; });
-    if (it == pool.live.end())
+    PresentationSpace* ps = findPs(hps);
+    if (!ps)
         return FALSE;
-    std::unique_ptr<PresentationSpace> ps = std::move(*it);
-    pool.live.erase(it);
+    ps->handle = NULLHANDLE;
     if (TopLevel* image = imageOf(*ps)) {
         if (ps->lent)
             image->serial = nextSerial(); // its borrower may have drawn after any text
@@ -306,8 +299,6 @@ BOOL releasePs(HPS hps)
             PresentTopLevel(*top, area);
         }
     }
-    if (pool.spare.size() < 4)
-        pool.spare.push_back(std::move(ps));
     return TRUE;
 }
 
@@ -375,7 +366,7 @@ void drawLine(cairo_t* cr, const PresentationSpace& ps, const TextLine& line, co
     }
 }
 
-void drawText(PresentationSpace& ps, const TextLine& line)
+[[gnu::hot]] void drawText(PresentationSpace& ps, const TextLine& line)
 {
     TopLevel* image = imageOf(ps);
     LineKey key;
@@ -469,7 +460,7 @@ BOOL WinEndPaint(HPS hps)
     return pm::releasePs(hps);
 }
 
-HPS WinGetPS(HWND hwnd)
+[[gnu::hot]] HPS WinGetPS(HWND hwnd)
 {
     pm::ApiCall api("WinGetPS");
     Window* w = Session::get().find(hwnd);
@@ -481,7 +472,7 @@ HPS WinGetPS(HWND hwnd)
     return hps;
 }
 
-BOOL WinReleasePS(HPS hps)
+[[gnu::hot]] BOOL WinReleasePS(HPS hps)
 {
     pm::ApiCall api("WinReleasePS");
     return pm::releasePs(hps);
@@ -498,7 +489,7 @@ BOOL GpiErase(HPS hps)
     return TRUE;
 }
 
-BOOL GpiSetBackMix(HPS hps, LONG mix)
+[[gnu::hot]] BOOL GpiSetBackMix(HPS hps, LONG mix)
 {
     pm::ApiCall api("GpiSetBackMix");
     auto* ps = pm::findPs(hps);
@@ -527,7 +518,7 @@ BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color)
     return TRUE;
 }
 
-LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, LONG background, ULONG flags)
+[[gnu::hot]] LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, LONG background, ULONG flags)
 {
     pm::ApiCall api("WinDrawText",
         text ? std::string_view(text, count < 0 ? std::strlen(text) : static_cast<std::size_t>(count)) : std::string_view());
@@ -538,7 +529,7 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, L
     if (!w)
         return 0;
     const size_t length = count < 0 ? std::strlen(text) : static_cast<size_t>(count);
-    const auto font = pm::FontFor(*w);
+    const auto& font = pm::FontFor(*w);
     static std::u32string chars; // its room is kept: a tick allocates nothing
     pm::DecodeText(std::string_view(text, length), chars);
     const LONG width = font->measure(chars);
@@ -565,7 +556,7 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, L
     return static_cast<LONG>(length);
 }
 
-BOOL GpiQueryTextBox(HPS hps, LONG count, PCSZ text, LONG pointCount, POINTL* points)
+[[gnu::hot]] BOOL GpiQueryTextBox(HPS hps, LONG count, PCSZ text, LONG pointCount, POINTL* points)
 {
     pm::ApiCall api("GpiQueryTextBox");
     auto* ps = pm::findPs(hps);
@@ -574,7 +565,7 @@ BOOL GpiQueryTextBox(HPS hps, LONG count, PCSZ text, LONG pointCount, POINTL* po
     Window* w = Session::get().find(ps->hwnd);
     if (!w)
         return FALSE;
-    auto font = pm::FontFor(*w);
+    const auto& font = pm::FontFor(*w);
     const LONG width = count > 0 ? font->measure(std::string_view(text, static_cast<size_t>(count))) : 0;
     const POINTL box[TXTBOX_COUNT] = {
         { 0, font->ascent() },      // TXTBOX_TOPLEFT

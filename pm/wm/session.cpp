@@ -16,7 +16,7 @@ BackendFactory& nativeFactory()
 
 } // namespace
 
-Session& Session::get()
+[[gnu::hot]] Session& Session::get()
 {
     static Session session;
     return session;
@@ -37,7 +37,7 @@ bool Session::openBackend()
     return backend_ != nullptr;
 }
 
-Backend& Session::backend()
+[[gnu::hot]] Backend& Session::backend()
 {
     if (!backend_) {
         if (!openBackend()) {
@@ -50,7 +50,7 @@ Backend& Session::backend()
     return *backend_;
 }
 
-Window* Session::find(HWND hwnd)
+[[gnu::hot]] Window* Session::find(HWND hwnd)
 {
     auto it = windows.find(hwnd);
     return it == windows.end() || !it->second ? nullptr : it->second.get();

@@ -30,7 +30,7 @@ int SaturatedInt(std::int64_t v)
     return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
 }
 
-POINTL WindowOriginInTopLevel(const Window& w, Window** top)
+[[gnu::hot]] POINTL WindowOriginInTopLevel(const Window& w, Window** top)
 {
     std::int64_t x = 0;
     std::int64_t y = 0;
@@ -585,7 +585,7 @@ LONG WinQueryWindowText(HWND hwnd, LONG bufferLength, PCHAR buffer)
     return static_cast<LONG>(n);
 }
 
-BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect)
+[[gnu::hot]] BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect)
 {
     pm::ApiCall api("WinQueryWindowRect");
     Window* w = Session::get().find(hwnd);

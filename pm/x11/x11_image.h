@@ -84,13 +84,13 @@ public:
     }
 
     // Returns the bytes of pixels sent.
-    std::size_t present(Drawable d, GC gc, const PixelView& pixels, DeviceRect damage);
+    [[gnu::hot]] std::size_t present(Drawable d, GC gc, const PixelView& pixels, DeviceRect damage);
     // A shared memory put has been done with.
     void completed(ShmSeg segment);
 
 private:
     bool presentShared(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r);
-    void presentPlain(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r);
+    [[gnu::hot]] void presentPlain(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r);
     void presentConverted(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r);
 
     Connection& connection_;
@@ -100,6 +100,6 @@ private:
 };
 
 // The damage inside both the pixels and the window; empty when nothing is.
-DeviceRect ClipDamage(const PixelView& pixels, DeviceRect damage);
+[[gnu::hot]] DeviceRect ClipDamage(const PixelView& pixels, DeviceRect damage);
 
 } // namespace pm::x11

@@ -59,6 +59,6 @@ private:
 };
 
 // CLOCK_MONOTONIC in milliseconds.
-Millis MonotonicMillis();
+[[gnu::hot]] Millis MonotonicMillis();
 
 } // namespace pm::x11

@@ -109,7 +109,7 @@ public:
     void setTitle(std::string_view title);
     void show(bool visible);
     // Returns the bytes of pixels sent.
-    std::size_t present(const PixelView& pixels, DeviceRect damage);
+    [[gnu::hot]] std::size_t present(const PixelView& pixels, DeviceRect damage);
     void shmCompleted(ShmSeg segment) { presenter_.completed(segment); }
 
 private:
