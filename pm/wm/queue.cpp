@@ -365,6 +365,12 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             pm::scheduleTick(*due, now);
             return TRUE;
         }
+        // The first wait ends the start: what it left on the stack goes.
+        static bool started = false;
+        if (!started) {
+            started = true;
+            pm::GiveBackUnusedStack();
+        }
         if (deadline == std::numeric_limits<pm::Millis>::max())
             backend.waitForEvent(std::nullopt);
         else

@@ -131,6 +131,8 @@ void FollowDesktopMove(Window& topLevel, DevicePoint topLeft);
 void Invalidate(Window& w, const RECTL* rect, bool children);
 void ShowTopLevel(Window& w, bool show);
 void PresentTopLevel(Window& top, const RECTL& area);
+// The stack below the frames in use, given back once the start is over.
+void GiveBackUnusedStack();
 // New pixels for a top-level window, cleared; whatever a line of text
 // remembers of the old ones is void.
 void MakePixels(TopLevel& top, int width, int height);
