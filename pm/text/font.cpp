@@ -405,10 +405,8 @@ Font::Face* Font::face(int index)
     return faces_[static_cast<size_t>(index)].get();
 }
 
-[[gnu::hot]] const Font::Glyph& Font::glyphFor(char32_t ch)
+[[gnu::hot]] const Font::Glyph& Font::lookUp(char32_t ch)
 {
-    if (ch < ascii_.size() && ascii_[ch])
-        return *ascii_[ch];
     if (auto it = glyphs_.find(ch); it != glyphs_.end())
         return it->second;
     return newGlyph(ch);

@@ -80,7 +80,13 @@ private:
     struct Face;
 
     Font() = default;
-    [[gnu::hot]] const Glyph& glyphFor(char32_t ch);
+    const Glyph& glyphFor(char32_t ch)
+    {
+        if (ch < ascii_.size() && ascii_[ch])
+            return *ascii_[ch];
+        return lookUp(ch);
+    }
+    [[gnu::hot]] const Glyph& lookUp(char32_t ch);
     const Glyph& newGlyph(char32_t ch); // looked up for the first time
     Face* face(int index);
     void askFontconfig(); // once: the whole fallback list

@@ -110,9 +110,20 @@ std::u32string DecodeText(std::string_view text)
 {
     out.clear();
     if (LocaleIsUtf8()) {
+        // No more characters than bytes; most of them are ASCII.
+        out.resize(text.size());
+        std::size_t n = 0;
         std::size_t i = 0;
-        while (i < text.size())
-            out += NextUtf8(text, i).value_or(U'\uFFFD');
+        while (i < text.size()) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if (byte < 0x80) {
+                out[n++] = byte;
+                ++i;
+            } else {
+                out[n++] = NextUtf8(text, i).value_or(U'\uFFFD');
+            }
+        }
+        out.resize(n);
         return;
     }
     std::mbstate_t state {};

@@ -16,12 +16,6 @@ BackendFactory& nativeFactory()
 
 } // namespace
 
-[[gnu::hot]] Session& Session::get()
-{
-    static Session session;
-    return session;
-}
-
 void Session::installBackend(std::unique_ptr<Backend> b)
 {
     reset();

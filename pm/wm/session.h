@@ -116,6 +116,12 @@ private:
     HWND nextHandle_ = 0x100;
 };
 
+[[gnu::always_inline]] inline Session& Session::get()
+{
+    static Session session;
+    return session;
+}
+
 // ---------------------------------------------------------------- helpers
 // Geometry is worked out in 64 bits, whatever the program stored as a
 // position, and then held to what a LONG or an int can carry.
