@@ -125,6 +125,27 @@ void HeadlessBackend::present(SurfaceId id, const PixelView& view, DeviceRect da
     s.presentedPels += static_cast<long>(std::max(0, x1 - x0)) * std::max(0, y1 - y0);
 }
 
+void HeadlessBackend::presentTile(SurfaceId id, const PixelView& tile, DevicePoint at)
+{
+    auto it = surfaces_.find(id);
+    if (it == surfaces_.end() || !tile.data)
+        return;
+    auto& s = it->second;
+    const int w = std::max(1, s.spec.rect.width);
+    const int h = std::max(1, s.spec.rect.height);
+    const int x0 = std::max(0, at.x);
+    const int y0 = std::max(0, at.y);
+    const int x1 = std::min(at.x + tile.width, w);
+    const int y1 = std::min(at.y + tile.height, h);
+    for (int y = y0; y < y1; ++y) {
+        const auto* row
+            = reinterpret_cast<const std::uint32_t*>(tile.data + static_cast<size_t>(y - at.y) * tile.stride);
+        std::copy(row + (x0 - at.x), row + std::max(x0, x1) - at.x, &s.pixels[static_cast<size_t>(y) * w + x0]);
+    }
+    ++s.presents;
+    s.presentedPels += static_cast<long>(std::max(0, x1 - x0)) * std::max(0, y1 - y0);
+}
+
 bool HeadlessBackend::grabInput(SurfaceId id)
 {
     if (!surfaces_.contains(id))

@@ -42,19 +42,20 @@ namespace {
 // the server more than a few pels sent again.
 constexpr int kColumnGap = 8;
 
-[[gnu::hot]] void addDamage(std::vector<DeviceRect>& damage, const DeviceRect& r)
+// Damage of the image's own pels; one next to the last becomes one with it.
+void addDamage(DamageList& damage, const DeviceRect& r)
 {
     if (r.empty())
         return;
-    if (!damage.empty()) {
-        DeviceRect& last = damage.back();
+    if (Damage* previous = damage.last(); previous && !previous->tile) {
+        DeviceRect& last = previous->rect;
         if (r.x - (last.x + last.width) < kColumnGap && last.x - (r.x + r.width) < kColumnGap
             && r.y < last.y + last.height + 1 && last.y < r.y + r.height + 1) {
             last = unite(last, r);
             return;
         }
     }
-    damage.push_back(r);
+    damage.push(Damage { r });
 }
 
 // Where a row of pels differs from the same row before, as [first, last].
@@ -122,10 +123,11 @@ const GlyphCells::Cell* GlyphCells::find(char32_t ch) const
     return nullptr;
 }
 
-void GlyphCells::keep(char32_t ch, std::size_t index, const TopLevel& image)
+void GlyphCells::keep(char32_t ch, std::size_t index, TopLevel& image)
 {
     if (find(ch))
         return;
+    settle(image);
     const DeviceRect r = cellRect(index);
     const std::size_t size = static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height);
     if (cellPels_.size() + size > kCellPels)
@@ -143,26 +145,61 @@ void GlyphCells::keep(char32_t ch, std::size_t index, const TopLevel& image)
         asciiCell_[ch] = static_cast<std::uint8_t>(cells_.size());
 }
 
-void GlyphCells::copy(const Cell& cell, std::size_t index, TopLevel& image, std::vector<DeviceRect>& damage)
+// A cell drawn at a glyph's place for the image to take later. What changes
+// is where it differs from what the place shows now: a cell owed to it, the
+// old glyph's cell (`was`, when the place shows that alone) or the image.
+void GlyphCells::owe(const Cell& cell, const Cell* was, std::size_t index, TopLevel& image,
+    DamageList& damage)
 {
     const DeviceRect r = cellRect(index);
-    const std::uint32_t* from = cellPels_.data() + cell.offset;
+    const auto owed = std::find_if(owed_.begin(), owed_.end(), [&](const Owed& o) { return o.index == index; });
+    const std::uint32_t* before = pelAt(image, r.x, r.y);
+    int beforeStride = image.stride / 4;
+    if (owed != owed_.end() || was) {
+        before = cellPels_.data() + (owed != owed_.end() ? owed->offset : was->offset);
+        beforeStride = r.width;
+    }
+    const std::uint32_t* now = cellPels_.data() + cell.offset;
     DeviceRect changed {};
-    for (int y = r.y; y < r.y + r.height; ++y, from += r.width) {
-        std::uint32_t* to = pelAt(image, r.x, y);
+    for (int y = 0; y < r.height; ++y) {
         int first = 0;
         int last = 0;
-        if (!rowChange(to, from, r.width, first, last))
-            continue;
-        widen(changed, r.x + first, r.x + last + 1, y);
-        std::memcpy(to, from, static_cast<std::size_t>(r.width) * 4);
+        if (rowChange(before + static_cast<std::ptrdiff_t>(y) * beforeStride, now + static_cast<std::ptrdiff_t>(y) * r.width,
+                r.width, first, last))
+            widen(changed, first, last + 1, y);
     }
-    image.written = image.written || !changed.empty();
-    addDamage(damage, changed);
+    if (!changed.empty())
+        damage.push(Damage { { r.x + changed.x, r.y + changed.y, changed.width, changed.height },
+            now + static_cast<std::ptrdiff_t>(changed.y) * r.width + changed.x, r.width, generation_ });
+    if (owed != owed_.end())
+        owed->offset = cell.offset;
+    else
+        owed_.push_back(Owed { index, cell.offset });
+    owedTo_ = &image;
+}
+
+void GlyphCells::pay(TopLevel& image)
+{
+    for (const Owed& o : owed_) {
+        const DeviceRect r = cellRect(o.index);
+        const std::uint32_t* from = cellPels_.data() + o.offset;
+        for (int y = r.y; y < r.y + r.height; ++y, from += r.width)
+            std::memcpy(pelAt(image, r.x, y), from, static_cast<std::size_t>(r.width) * 4);
+    }
+    owed_.clear();
+    owedTo_ = nullptr;
+    image.written = true;
+}
+
+void GlyphCells::imageGone(TopLevel& image)
+{
+    settle(image);
+    if (&image == key_.image)
+        drawn_ = false;
 }
 
 std::optional<std::span<const DeviceRect>> GlyphCells::redraw(const LineKey& key, std::u32string_view chars,
-    Font& font, TopLevel& image, std::vector<DeviceRect>& damage)
+    Font& font, TopLevel& image, DamageList& damage)
 {
     changes_.clear();
     boxes_.clear();
@@ -175,7 +212,7 @@ std::optional<std::span<const DeviceRect>> GlyphCells::redraw(const LineKey& key
         const Cell* cell = find(chars[i]);
         if ((cell ? cell->advance : font.advance(chars[i])) != slots_[i].advance)
             return std::nullopt; // the line's layout moves
-        changes_.push_back(Change { i, cell });
+        changes_.push_back(Change { i, cell, nullptr });
     }
     if (changes_.empty())
         return std::span<const DeviceRect> {};
@@ -203,8 +240,13 @@ std::optional<std::span<const DeviceRect>> GlyphCells::redraw(const LineKey& key
     for (Change& c : changes_) {
         const DeviceRect cell = cellRect(c.index);
         if (c.cell && !isOverhang(overhangs_, c.index) && !reaches(newOverhangs_, cell, c.index)
-            && inside(cell, key_.area) && inside(cell, key_.ground))
+            && inside(cell, key_.area) && inside(cell, key_.ground)) {
+            // The place shows the old glyph's cell when no other glyph
+            // reached into it.
+            if (!reaches(overhangs_, cell, c.index))
+                c.was = find(chars_[c.index]);
             continue;
+        }
         c.cell = nullptr;
         if (key_.ground.empty())
             return std::nullopt;
@@ -234,6 +276,8 @@ std::optional<std::span<const DeviceRect>> GlyphCells::redraw(const LineKey& key
     // The boxes' pels before they are drawn, to tell what their drawing
     // changed; then the cells.
     before_.clear();
+    if (!boxes_.empty())
+        settle(image);
     for (const DeviceRect& b : boxes_)
         for (int y = b.y; y < b.y + b.height; ++y) {
             const std::uint32_t* row = pelAt(image, b.x, y);
@@ -241,13 +285,13 @@ std::optional<std::span<const DeviceRect>> GlyphCells::redraw(const LineKey& key
         }
     for (const Change& c : changes_)
         if (c.cell)
-            copy(*c.cell, c.index, image, damage);
+            owe(*c.cell, c.was, c.index, image, damage);
     std::copy(chars.begin(), chars.end(), chars_.begin());
     overhangs_.swap(newOverhangs_);
     return std::span<const DeviceRect>(boxes_);
 }
 
-void GlyphCells::drewBoxes(TopLevel& image, std::vector<DeviceRect>& damage)
+void GlyphCells::drewBoxes(TopLevel& image, DamageList& damage)
 {
     std::size_t offset = 0;
     for (const DeviceRect& b : boxes_) {
@@ -268,6 +312,10 @@ void GlyphCells::drewBoxes(TopLevel& image, std::vector<DeviceRect>& damage)
 
 void GlyphCells::drewWhole(const LineKey& key, std::u32string_view chars, Font& font, TopLevel& image)
 {
+    // Another image's debt is paid while the line it is owed for is known.
+    if (owedTo_ && owedTo_ != &image)
+        pay(*owedTo_);
+    settle(image);
     key_ = key;
     serial_ = image.serial;
     const int ascent = font.ascent();
@@ -277,6 +325,7 @@ void GlyphCells::drewWhole(const LineKey& key, std::u32string_view chars, Font& 
     const CellStyle style { key.font, key.foreground, key.background, ascent, height_ };
     if (!(style == style_)) {
         style_ = style;
+        ++generation_;
         cells_.clear();
         cellPels_.clear();
         asciiCell_.fill(0);

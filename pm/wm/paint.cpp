@@ -56,7 +56,7 @@ struct PresentationSpace {
     bool mayNarrow = false;
     bool drewElsewhere = false;
     bool lent = false;                // its cairo context went to a caller that may draw anything with it
-    std::vector<DeviceRect> changed; // device pels of the top-level image
+    DamageList changed; // device pels of the top-level image
 };
 
 // The spaces, live or free: a released space keeps its room, so getting a
@@ -166,6 +166,7 @@ cairo_t* context(PresentationSpace& ps)
 {
     TopLevel* image = imageOf(ps);
     if (image) {
+        lineCells().settle(*image);
         if (image->written) {
             cairo_surface_mark_dirty(image->pixels.get());
             image->written = false;
@@ -268,9 +269,27 @@ void fillRect(PresentationSpace& ps, const RECTL& r, Rgb c) { fill(drawElsewhere
     const DeviceRect d = intersect(damage, DeviceRect { 0, 0, image.width, image.height });
     if (d.empty())
         return;
+    lineCells().settle(image);
     readyForDirectAccess(image);
     const PixelView view { image.data, image.width, image.height, image.stride };
     Session::get().backend().present(image.native, view, d);
+}
+
+// A drawing's damage inside a clip: from the tile it is drawn in while the
+// image does not hold it yet, else from the image.
+[[gnu::hot]] void presentDamage(Window& top, const Damage& d, const DeviceRect& clip)
+{
+    const DeviceRect r = intersect(d.rect, clip);
+    if (r.empty())
+        return;
+    if (!lineCells().holds(d) || !top.top || !top.top->shown || !top.top->native) {
+        presentDevice(top, r);
+        return;
+    }
+    const std::uint32_t* first
+        = d.tile + static_cast<std::ptrdiff_t>(r.y - d.rect.y) * d.tileStride + (r.x - d.rect.x);
+    const PixelView tile { reinterpret_cast<const std::uint8_t*>(first), r.width, r.height, d.tileStride * 4 };
+    Session::get().backend().presentTile(top.top->native, tile, DevicePoint { r.x, r.y });
 }
 
 // Hands the drawn area to the backend and forgets the presentation space.
@@ -291,10 +310,10 @@ void fillRect(PresentationSpace& ps, const RECTL& r, Rgb c) { fill(drawElsewhere
     if (Window* top = s.find(ps->top)) {
         const RECTL area { ps->origin.x + ps->clip.xLeft, ps->origin.y + ps->clip.yBottom,
             ps->origin.x + ps->clip.xRight, ps->origin.y + ps->clip.yTop };
-        if (ps->mayNarrow && !ps->drewElsewhere) {
+        if (ps->mayNarrow && !ps->drewElsewhere && !ps->changed.overflowed()) {
             const DeviceRect clip { area.xLeft, top->cy - area.yTop, area.xRight - area.xLeft, area.yTop - area.yBottom };
-            for (const DeviceRect& r : ps->changed)
-                presentDevice(*top, intersect(clip, r));
+            for (const Damage& d : ps->changed)
+                presentDamage(*top, d, clip);
         } else {
             PresentTopLevel(*top, area);
         }
@@ -404,8 +423,12 @@ void drawLine(cairo_t* cr, const PresentationSpace& ps, const TextLine& line, co
 
 } // namespace
 
+void ImageGoes(TopLevel& top) { lineCells().imageGone(top); }
+
 void MakePixels(TopLevel& top, int width, int height)
 {
+    if (top.pixels)
+        lineCells().imageGone(top);
     top.pixels.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
     cairo_surface_t* s = top.pixels.get();
     const bool made = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;

@@ -137,6 +137,9 @@ void FollowDesktopMove(Window& topLevel, DevicePoint topLeft);
 void Invalidate(Window& w, const RECTL* rect, bool children);
 void ShowTopLevel(Window& w, bool show);
 void PresentTopLevel(Window& top, const RECTL& area);
+// A top-level window's image goes away (with the window): what is owed to it
+// is put into it first, and no line of text is remembered in it.
+void ImageGoes(TopLevel& top);
 // The stack below the frames in use, given back once the start is over.
 void GiveBackUnusedStack();
 // New pixels for a top-level window, cleared; whatever a line of text

@@ -194,6 +194,8 @@ void destroyTree(Window& w)
 
 void DestroyTopLevelNative(Window& w)
 {
+    if (w.top)
+        ImageGoes(*w.top);
     if (w.top && w.top->native != 0) {
         auto& s = Session::get();
         if (s.haveBackend())

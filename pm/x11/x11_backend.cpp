@@ -70,6 +70,7 @@ public:
     void showSurface(SurfaceId id, bool visible) override;
     void raiseSurface(SurfaceId id) override;
     [[gnu::hot]] void present(SurfaceId id, const PixelView& pixels, DeviceRect damage) override;
+    [[gnu::hot]] void presentTile(SurfaceId id, const PixelView& tile, DevicePoint at) override;
     bool grabInput(SurfaceId id) override;
     void releaseInput() override;
     DevicePoint pointerPosition() const override;
@@ -264,6 +265,12 @@ void X11Backend::present(SurfaceId id, const PixelView& pixels, DeviceRect damag
     constexpr std::size_t kLongWrite = 64 * 1024;
     if (Surface* s = find(id); s && s->present(pixels, damage) >= kLongWrite)
         socketMayHold_ = true;
+}
+
+void X11Backend::presentTile(SurfaceId id, const PixelView& tile, DevicePoint at)
+{
+    if (Surface* s = find(id))
+        s->presentTile(tile, at);
 }
 
 bool X11Backend::grabInput(SurfaceId id)

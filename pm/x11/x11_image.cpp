@@ -184,7 +184,7 @@ std::size_t Presenter::present(Drawable d, GC gc, const PixelView& pixels, Devic
         return 0;
     const std::size_t area = static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height);
     if (!format_.direct) {
-        presentConverted(d, gc, pixels, r);
+        presentConverted(d, gc, pixels, r, { r.x, r.y });
         return area * static_cast<std::size_t>(format_.bitsPerPixel > 0 ? format_.bitsPerPixel : 32) / 8;
     }
     // Shared memory saves the socket a copy of a large area, but its
@@ -192,8 +192,27 @@ std::size_t Presenter::present(Drawable d, GC gc, const PixelView& pixels, Devic
     // that large.
     constexpr std::size_t kSharedFrom = 64 * 1024;
     if (area * 4 < kSharedFrom || !presentShared(d, gc, pixels, r))
-        presentPlain(d, gc, pixels, r);
+        presentPlain(d, gc, pixels, r, { r.x, r.y });
     return area * 4;
+}
+
+void Presenter::presentTile(Drawable d, GC gc, const PixelView& tile, DevicePoint at, DeviceSize size)
+{
+    if (!connection_.alive() || !tile.data || tile.stride < tile.width * 4)
+        return;
+    // The part of the tile inside the window.
+    const int x0 = std::max(0, -at.x);
+    const int y0 = std::max(0, -at.y);
+    const int x1 = std::min(tile.width, size.width - at.x);
+    const int y1 = std::min(tile.height, size.height - at.y);
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    const DeviceRect part { x0, y0, x1 - x0, y1 - y0 };
+    const DevicePoint to { at.x + x0, at.y + y0 };
+    if (format_.direct)
+        presentPlain(d, gc, tile, part, to);
+    else
+        presentConverted(d, gc, tile, part, to);
 }
 
 void Presenter::completed(ShmSeg segment)
@@ -220,7 +239,7 @@ bool Presenter::presentShared(Drawable d, GC gc, const PixelView& pixels, const 
     return true;
 }
 
-void Presenter::presentPlain(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r)
+void Presenter::presentPlain(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r, DevicePoint to)
 {
     // An image header over the core's own pixels: nothing is copied here.
     XImage image {};
@@ -240,11 +259,11 @@ void Presenter::presentPlain(Drawable d, GC gc, const PixelView& pixels, const D
     image.blue_mask = format_.blueMask;
     if (!XInitImage(&image))
         return;
-    XPutImage(connection_.display(), d, gc, &image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.width),
+    XPutImage(connection_.display(), d, gc, &image, r.x, r.y, to.x, to.y, static_cast<unsigned>(r.width),
         static_cast<unsigned>(r.height));
 }
 
-void Presenter::presentConverted(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r)
+void Presenter::presentConverted(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r, DevicePoint to)
 {
     const int bpp = format_.bitsPerPixel > 0 ? format_.bitsPerPixel : 32;
     const int pad = format_.scanlinePad > 0 ? format_.scanlinePad : 32;
@@ -291,7 +310,7 @@ void Presenter::presentConverted(Drawable d, GC gc, const PixelView& pixels, con
             XPutPixel(&image, x, y, pixel);
         }
     }
-    XPutImage(dpy, d, gc, &image, 0, 0, r.x, r.y, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
+    XPutImage(dpy, d, gc, &image, 0, 0, to.x, to.y, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
 }
 
 } // namespace pm::x11

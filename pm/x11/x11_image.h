@@ -85,13 +85,16 @@ public:
 
     // Returns the bytes of pixels sent.
     [[gnu::hot]] std::size_t present(Drawable d, GC gc, const PixelView& pixels, DeviceRect damage);
+    // A tile of pixels with its top-left pel at `at` of a window of `size`.
+    [[gnu::hot]] void presentTile(Drawable d, GC gc, const PixelView& tile, DevicePoint at, DeviceSize size);
     // A shared memory put has been done with.
     void completed(ShmSeg segment);
 
 private:
     bool presentShared(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r);
-    [[gnu::hot]] void presentPlain(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r);
-    void presentConverted(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r);
+    // The pels r of pixels, put at `to` of the window.
+    [[gnu::hot]] void presentPlain(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r, DevicePoint to);
+    void presentConverted(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r, DevicePoint to);
 
     Connection& connection_;
     const PixelFormat& format_;

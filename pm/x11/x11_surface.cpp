@@ -213,4 +213,10 @@ std::size_t Surface::present(const PixelView& pixels, DeviceRect damage)
     return presenter_.present(window(), gc_.get(), pixels, damage);
 }
 
+void Surface::presentTile(const PixelView& tile, DevicePoint at)
+{
+    if (connection_.alive() && !gone())
+        presenter_.presentTile(window(), gc_.get(), tile, at, { rect_.width, rect_.height });
+}
+
 } // namespace pm::x11

@@ -110,6 +110,7 @@ public:
     void show(bool visible);
     // Returns the bytes of pixels sent.
     [[gnu::hot]] std::size_t present(const PixelView& pixels, DeviceRect damage);
+    [[gnu::hot]] void presentTile(const PixelView& tile, DevicePoint at);
     void shmCompleted(ShmSeg segment) { presenter_.completed(segment); }
 
 private:

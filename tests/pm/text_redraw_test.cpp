@@ -1,10 +1,10 @@
 // A line of text drawn over the one before it (as a clock's tick draws,
 // through WinGetPS) leaves what a fresh paint of the new line shows, pel for
-// pel, whether its changed glyphs come from kept cells, from a drawing
-// clipped to them or from a drawing of the whole line: left-aligned, centred
-// and right-aligned, on a filled text box or an erased rectangle, in a
-// proportional and a fixed-pitch face, and for lines whose lengths stay while
-// their glyphs' advances move.
+// pel, on the screen and in the window's own pels, whether its changed
+// glyphs come from kept cells, from a drawing clipped to them or from a
+// drawing of the whole line: left-aligned, centred and right-aligned, on a
+// filled text box or an erased rectangle, in a proportional and a fixed-pitch
+// face, and for lines whose lengths stay while their glyphs' advances move.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -65,6 +65,35 @@ protected:
         WinRegisterClass(hab, "Line", LineProc, 0, 0);
     }
 
+    HWND Open(const RedrawCase& c)
+    {
+        current = &c;
+        shown = c.lines.front();
+        ULONG frameFlags = 0;
+        const HWND frame
+            = WinCreateStdWindow(HWND_DESKTOP, 0, &frameFlags, "Line", nullptr, 0, NULLHANDLE, 0, &client_);
+        if (c.font)
+            WinSetPresParam(client_, PP_FONTNAMESIZE, static_cast<ULONG>(std::strlen(c.font) + 1),
+                const_cast<char*>(c.font));
+        WinSetWindowPos(frame, NULLHANDLE, 20, 20, 420, 40, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+        Pump();
+        return frame;
+    }
+
+    // A line drawn over the last, as a tick draws it.
+    void Tick(const char* line)
+    {
+        HPS hps = WinGetPS(client_);
+        // A line of another width would leave the ends of the last one, or
+        // ink that reached past its box, beside it: the ground is cleaned
+        // first, as a paint does.
+        if (Width(hps, line) != Width(hps, shown.c_str()))
+            GpiErase(hps);
+        shown = line;
+        DrawLine(client_, hps);
+        WinReleasePS(hps);
+    }
+
     static LONG Width(HPS hps, const char* text)
     {
         POINTL box[TXTBOX_COUNT] {};
@@ -77,38 +106,41 @@ protected:
         const auto& s = *desktop->surface(desktop->stacking().back());
         return s.pixels;
     }
+
+    HWND client_ = NULLHANDLE;
 };
 
 TEST_P(TextRedraw, EachLineDrawnOverTheLastIsWhatAFreshPaintShows)
 {
     const RedrawCase& c = GetParam();
-    current = &c;
-    shown = c.lines.front();
-    ULONG frameFlags = 0;
-    HWND client = NULLHANDLE;
-    const HWND frame
-        = WinCreateStdWindow(HWND_DESKTOP, 0, &frameFlags, "Line", nullptr, 0, NULLHANDLE, 0, &client);
-    if (c.font)
-        WinSetPresParam(client, PP_FONTNAMESIZE, static_cast<ULONG>(std::strlen(c.font) + 1),
-            const_cast<char*>(c.font));
-    WinSetWindowPos(frame, NULLHANDLE, 20, 20, 420, 40, SWP_MOVE | SWP_SIZE | SWP_SHOW);
-    Pump();
+    const HWND frame = Open(c);
     for (std::size_t i = 1; i < c.lines.size(); ++i) {
-        HPS hps = WinGetPS(client);
-        // A line of another width would leave the ends of the last one, or
-        // ink that reached past its box, beside it: the ground is cleaned
-        // first, as a paint does.
-        if (Width(hps, c.lines[i]) != Width(hps, shown.c_str()))
-            GpiErase(hps);
-        shown = c.lines[i];
-        DrawLine(client, hps);
-        WinReleasePS(hps);
+        Tick(c.lines[i]);
         const std::vector<std::uint32_t> drawnOver = Screen();
-        WinInvalidateRect(client, nullptr, FALSE);
+        WinInvalidateRect(client_, nullptr, FALSE);
         Pump();
         ASSERT_TRUE(drawnOver == Screen())
             << "\"" << c.lines[i] << "\" over \"" << c.lines[i - 1] << "\" left pels a fresh paint does not show";
     }
+    WinDestroyWindow(frame);
+}
+
+// The screen shows a tick's glyphs before the window's own pels take them:
+// after ticks alone, what the screen loses comes back from those pels as a
+// fresh paint would draw it.
+TEST_P(TextRedraw, AfterTicksAloneWhatTheScreenLostComesBackAsAFreshPaint)
+{
+    const RedrawCase& c = GetParam();
+    const HWND frame = Open(c);
+    for (std::size_t i = 1; i < c.lines.size(); ++i)
+        Tick(c.lines[i]);
+    const auto surface = desktop->stacking().back();
+    desktop->damage(surface);
+    Pump();
+    const std::vector<std::uint32_t> putBack = Screen();
+    WinInvalidateRect(client_, nullptr, FALSE);
+    Pump();
+    EXPECT_TRUE(putBack == Screen()) << "the pels put back after \"" << c.lines.back() << "\" are not a fresh paint's";
     WinDestroyWindow(frame);
 }
 

@@ -163,6 +163,10 @@ public:
     virtual void raiseSurface(SurfaceId id) = 0;
     // Copies the damaged part of the surface's pixels to the screen.
     virtual void present(SurfaceId id, const PixelView& pixels, DeviceRect damage) = 0;
+    // Copies a tile of pixels to the screen, its top-left pel at `at` in the
+    // surface: pels the core has not put into the surface's pixels yet (a
+    // tick's glyphs, drawn from the pels kept for them).
+    virtual void presentTile(SurfaceId id, const PixelView& tile, DevicePoint at) = 0;
 
     // Grabs pointer and keyboard for the surface until released; false when
     // the desktop refuses.

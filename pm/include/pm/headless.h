@@ -47,6 +47,7 @@ public:
     void showSurface(SurfaceId id, bool visible) override;
     void raiseSurface(SurfaceId id) override;
     void present(SurfaceId id, const PixelView& pixels, DeviceRect damage) override;
+    void presentTile(SurfaceId id, const PixelView& tile, DevicePoint at) override;
     bool grabInput(SurfaceId id) override;
     void releaseInput() override;
     DevicePoint pointerPosition() const override { return pointer_; }
