@@ -1,7 +1,8 @@
 // The text room, pm/text: what the window manager needs to know about text
 // and the bytes it keeps, with no window in sight.
 //   font.h     fonts, text measuring and drawing, how glyphs are rasterised
-//              (start reading here, at Font::open)
+//              (start reading here, at Font::open); glyph_table.cpp the
+//              table of glyph images that cairo composites text from
 //   utf8.h     UTF-8 and the locale's encoding: the one decoder and encoder
 //   image.h    the program's bitmap and pointer resources as pixels
 //   profile.h  the profile files' text form, read and written one key at a time

@@ -24,15 +24,6 @@ namespace {
     return { x0, y0, std::max(a.x + a.width, b.x + b.width) - x0, std::max(a.y + a.height, b.y + b.height) - y0 };
 }
 
-[[gnu::hot]] DeviceRect intersect(const DeviceRect& a, const DeviceRect& b)
-{
-    const int x0 = std::max(a.x, b.x);
-    const int y0 = std::max(a.y, b.y);
-    const int x1 = std::min(a.x + a.width, b.x + b.width);
-    const int y1 = std::min(a.y + a.height, b.y + b.height);
-    return { x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0) };
-}
-
 [[gnu::hot]] std::uint32_t* pelAt(const TopLevel& image, int x, int y)
 {
     return reinterpret_cast<std::uint32_t*>(image.data + static_cast<std::ptrdiff_t>(y) * image.stride) + x;
@@ -263,7 +254,7 @@ std::optional<std::span<const DeviceRect>> GlyphCells::redraw(const LineKey& key
         boxed_.push_back(c.index);
         if (!both)
             continue;
-        const DeviceRect box = intersect(*both, key_.area);
+        const DeviceRect box = IntersectDeviceRects(*both, key_.area);
         if (box.empty())
             continue;
         // Neighbours that touch become one box: fewer passes.

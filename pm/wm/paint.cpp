@@ -96,14 +96,7 @@ HPS nextPs = 0x5000;
     return r;
 }
 
-[[gnu::hot]] DeviceRect intersect(const DeviceRect& a, const DeviceRect& b)
-{
-    const int x0 = std::max(a.x, b.x);
-    const int y0 = std::max(a.y, b.y);
-    const int x1 = std::min(a.x + a.width, b.x + b.width);
-    const int y1 = std::min(a.y + a.height, b.y + b.height);
-    return { x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0) };
-}
+[[gnu::hot]] DeviceRect intersect(const DeviceRect& a, const DeviceRect& b) { return IntersectDeviceRects(a, b); }
 
 bool overlap(const DeviceRect& a, const DeviceRect& b) { return !intersect(a, b).empty(); }
 

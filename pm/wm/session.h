@@ -8,14 +8,21 @@
 //   windows.cpp    the tree, geometry, focus and capture, the frame window
 //   queue.cpp      messages, timers, input, modality
 //   paint.cpp      presentation spaces and the Gpi* and text calls
+//   glyph_cells.cpp  a line's changed glyphs drawn again from the pels kept
+//                  of them (glyph_cells.h); changed_areas.cpp what changed
 //   canvas.cpp     what the built-in controls draw with (pm/drawing.h)
 //   fonts.cpp      the fonts of PP_FONTNAMESIZE values
 //   tracking.cpp   the desktop's side of WinTrackRect and the clipboard
 //   resources.cpp  strings, dialog templates, binaries, the task list
 //   desktop.cpp    the work area; identity.cpp the program's icon and owner
-//   dos.cpp        the Dos* services; trace.cpp what a test's tracer sees
+//   dos.cpp        the Dos* services (local_time.h); trace.cpp what a test's
+//                  tracer sees; stack.cpp the stack given back after the start
 // The headers: window.h (the window record), frame.h, fonts.h, trace.h,
 // identity.h; the public side is pm/include/pm (pm.h, builtin.h, drawing.h).
+//
+// What a clock's tick runs is marked [[gnu::hot]], in the layer and the
+// backends alike: the compiler puts it in .text.hot, which the linker keeps
+// in one place, so a tick touches a few pages of code, not dozens.
 #pragma once
 
 #include <cstdint>

@@ -39,6 +39,18 @@ struct DeviceRect {
     friend bool operator==(const DeviceRect&, const DeviceRect&) = default;
 };
 
+// The part of a that lies in b; empty when none does.
+constexpr DeviceRect IntersectDeviceRects(const DeviceRect& a, const DeviceRect& b)
+{
+    const int x0 = a.x > b.x ? a.x : b.x;
+    const int y0 = a.y > b.y ? a.y : b.y;
+    const int x1 = a.x + a.width < b.x + b.width ? a.x + a.width : b.x + b.width;
+    const int y1 = a.y + a.height < b.y + b.height ? a.y + a.height : b.y + b.height;
+    if (x1 <= x0 || y1 <= y0)
+        return {};
+    return { x0, y0, x1 - x0, y1 - y0 };
+}
+
 // ---- The window system's limits: X carries positions in 16 bits with a sign
 // and sizes from 1 to 32767. The core hands over any rectangle; a backend
 // holds it to these (the headless desktop too, so that tests see what X

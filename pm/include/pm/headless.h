@@ -141,6 +141,8 @@ public:
     std::uint64_t activity() const { return activity_; }
 
 private:
+    // The pels `part` of `from` onto a surface, the part's corner at `at`.
+    void show(SurfaceId id, const PixelView& from, DeviceRect part, DevicePoint at);
     void inject(Event e);
     void keyEvent(USHORT virtualKey, std::string text, USHORT modifiers, bool up, bool repeat);
     void pointerEvent(EventKind kind, int button, DevicePoint p, USHORT modifiers = 0);
