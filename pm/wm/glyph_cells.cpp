@@ -1,6 +1,7 @@
 // The glyph cells: see glyph_cells.h. A tick that finds its changed glyphs'
 // cells here touches no cairo, pixman or FreeType code: it compares the
-// characters, copies a few rows of pels and hands their box on.
+// characters, then a few rows of the old and the new cells, and hands on
+// the box of what changed, in its cell.
 #include "glyph_cells.h"
 
 #include <algorithm>
