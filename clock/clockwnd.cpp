@@ -1,4 +1,5 @@
-// ClientWndProc draws the time once a second and fits its frame to the text.
+// ClientWndProc draws the time once a second and fits its frame to the text;
+// what runs every second is marked hot, so that its code lies together.
 #include <algorithm>
 #include <limits>
 
@@ -80,7 +81,7 @@ BOOL SizeAndPlaceFrame(HWND hwnd)
     return WinSetWindowPos(frame, NULLHANDLE, x, y, fit.xRight, fit.yTop, SWP_MOVE | SWP_SIZE);
 }
 
-LONG DrawTimeText(HWND hwnd, HPS hps)
+[[gnu::hot]] LONG DrawTimeText(HWND hwnd, HPS hps)
 {
     if (resizePending) {
         SizeAndPlaceFrame(hwnd);
@@ -120,7 +121,7 @@ LONG DrawTimeText(HWND hwnd, HPS hps)
         ClockSettings.backgroundColor, DT_CENTER | DT_VCENTER);
 }
 
-MRESULT ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+[[gnu::hot]] MRESULT ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_CREATE:

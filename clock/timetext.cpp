@@ -1,6 +1,7 @@
 // The clock's time text. Start reading at FormatClockText, which runs every
 // second: ReadClockSeconds and SecondsToLocalTime feed FormatTimeText, and
-// WholeCharacters trims what did not fit. The zone rule and
+// WholeCharacters trims what did not fit. What runs every second is marked
+// hot, so that its code lies with the rest of a tick's. The zone rule and
 // the name tables are constant: the clock always speaks English and always
 // keeps Eastern time, whatever the system itself is set to.
 #include "clock/timetext.h"
@@ -116,7 +117,7 @@ constexpr LONG RuleDay(long long year, LONG month, LONG week, LONG weekday)
     return DayOfYear(year, month, 1 + (weekday - firstWeekday + 7) % 7 + 7 * (week - 1));
 }
 
-LONG ClassifyDay(long long year, LONG dayOfYear, LONG secondOfDay, BOOL reportAmbiguous)
+[[gnu::hot]] LONG ClassifyDay(long long year, LONG dayOfYear, LONG secondOfDay, BOOL reportAmbiguous)
 {
     const LONG startDay = RuleDay(year, ZoneRule.startMonth, ZoneRule.startWeek, ZoneRule.startWeekday);
     const LONG endDay = RuleDay(year, ZoneRule.endMonth, ZoneRule.endWeek, ZoneRule.endWeekday);
@@ -146,7 +147,7 @@ bool ReadingIsValid(const DATETIME& dt)
 
 // The one record the conversions hand out. A failed allocation leaves it
 // unmade, so the next call tries again.
-TimeFields* SharedTimeFields()
+[[gnu::hot]] TimeFields* SharedTimeFields()
 {
     static std::unique_ptr<TimeFields> record;
     if (!record)
@@ -155,7 +156,7 @@ TimeFields* SharedTimeFields()
 }
 
 // ------------------------------------------------------------------ formatter
-bool IsLeadByte(UCHAR byte)
+[[gnu::hot]] bool IsLeadByte(UCHAR byte)
 {
     if (!haveLeadByteRanges || byte == 0)
         return false;
@@ -215,7 +216,7 @@ inline ULONG CopyName(const char*& item, const char* name)
 // Walks `format` from `*count` on. Returns false when an item did not fit:
 // the caller then returns 0. A template ends without a NUL of its own; its
 // expansion continues in the caller's text.
-bool ExpandFormat(char* buffer, ULONG limit, ULONG* count, const UCHAR* p, const TimeFields* fields, bool isTemplate)
+[[gnu::hot]] bool ExpandFormat(char* buffer, ULONG limit, ULONG* count, const UCHAR* p, const TimeFields* fields, bool isTemplate)
 {
     for (;;) {
         if (*count >= limit)
@@ -498,7 +499,7 @@ ULONG WholeCharacters(const char* text, ULONG length)
     return need > 1 && length - (start - 1) < need ? start - 1 : length;
 }
 
-ULONG FormatClockText(char* text, const char* format)
+[[gnu::hot]] ULONG FormatClockText(char* text, const char* format)
 {
     LONG seconds = ReadClockSeconds();
     TimeFields* fields = SecondsToLocalTime(&seconds);

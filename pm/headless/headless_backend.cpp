@@ -107,19 +107,32 @@ void HeadlessBackend::raiseSurface(SurfaceId id)
 
 void HeadlessBackend::present(SurfaceId id, const PixelView& view, DeviceRect damage)
 {
+    show(id, view, damage, { damage.x, damage.y });
+}
+
+void HeadlessBackend::presentTile(SurfaceId id, const PixelView& tile, DevicePoint at)
+{
+    show(id, tile, { 0, 0, tile.width, tile.height }, at);
+}
+
+void HeadlessBackend::show(SurfaceId id, const PixelView& from, DeviceRect part, DevicePoint at)
+{
     auto it = surfaces_.find(id);
-    if (it == surfaces_.end() || !view.data)
+    if (it == surfaces_.end() || !from.data)
         return;
     auto& s = it->second;
     const int w = std::max(1, s.spec.rect.width);
     const int h = std::max(1, s.spec.rect.height);
-    const int x0 = std::max(0, damage.x);
-    const int y0 = std::max(0, damage.y);
-    const int x1 = std::min({ damage.x + damage.width, w, view.width });
-    const int y1 = std::min({ damage.y + damage.height, h, view.height });
+    // The part inside the pels it comes from and the surface it goes to.
+    const int dx = at.x - part.x;
+    const int dy = at.y - part.y;
+    const int x0 = std::max({ 0, part.x, -dx });
+    const int y0 = std::max({ 0, part.y, -dy });
+    const int x1 = std::min({ part.x + part.width, from.width, w - dx });
+    const int y1 = std::min({ part.y + part.height, from.height, h - dy });
     for (int y = y0; y < y1; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(view.data + static_cast<size_t>(y) * view.stride);
-        std::copy(row + x0, row + std::max(x0, x1), &s.pixels[static_cast<size_t>(y) * w + x0]);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(from.data + static_cast<size_t>(y) * from.stride);
+        std::copy(row + x0, row + std::max(x0, x1), &s.pixels[static_cast<size_t>(y + dy) * w + x0 + dx]);
     }
     ++s.presents;
     s.presentedPels += static_cast<long>(std::max(0, x1 - x0)) * std::max(0, y1 - y0);

@@ -10,7 +10,7 @@ using Millis = std::int64_t; // as pm/backend.h counts time
 
 // CLOCK_MONOTONIC.
 std::int64_t MonotonicNanos();
-Millis MonotonicMillis();
+[[gnu::hot]] Millis MonotonicMillis();
 
 // The real-time clock (UTC milliseconds since 1970) less MonotonicMillis(),
 // rounded down, so that the sum never reads ahead of the wall clock.

@@ -416,10 +416,15 @@ Font::Face* Font::face(int index)
     return faces_[static_cast<size_t>(index)].get();
 }
 
-const Font::Glyph& Font::glyphFor(char32_t ch)
+[[gnu::hot]] const Font::Glyph& Font::lookUp(char32_t ch)
 {
     if (auto it = glyphs_.find(ch); it != glyphs_.end())
         return it->second;
+    return newGlyph(ch);
+}
+
+const Font::Glyph& Font::newGlyph(char32_t ch)
+{
     Glyph glyph;
     int chosen = -1;
     FcCharSet* remembered = nullptr;
@@ -466,12 +471,19 @@ const Font::Glyph& Font::glyphFor(char32_t ch)
                 static_cast<int>(std::ceil(extents.y_bearing + extents.height)) + spreadY };
         }
     }
-    return glyphs_.emplace(ch, glyph).first->second;
+    const Glyph& kept = glyphs_.emplace(ch, glyph).first->second;
+    if (ch < ascii_.size())
+        ascii_[ch] = &kept;
+    return kept;
 }
 
-int Font::measure(std::string_view text) { return measure(DecodeText(text)); }
+[[gnu::hot]] int Font::measure(std::string_view text)
+{
+    DecodeText(text, decoded_);
+    return measure(decoded_);
+}
 
-int Font::measure(std::u32string_view chars)
+[[gnu::hot]] int Font::measure(std::u32string_view chars)
 {
     int width = 0;
     for (char32_t ch : chars)
@@ -479,7 +491,11 @@ int Font::measure(std::u32string_view chars)
     return width;
 }
 
-void Font::draw(cairo_t* cr, double x, double baseline, std::string_view text) { draw(cr, x, baseline, DecodeText(text)); }
+void Font::draw(cairo_t* cr, double x, double baseline, std::string_view text)
+{
+    DecodeText(text, decoded_);
+    draw(cr, x, baseline, decoded_);
+}
 
 void Font::draw(cairo_t* cr, double x, double baseline, std::u32string_view chars)
 {

@@ -1,7 +1,8 @@
 // The text room, pm/text: what the window manager needs to know about text
 // and the bytes it keeps, with no window in sight.
 //   font.h     fonts, text measuring and drawing, how glyphs are rasterised
-//              (start reading here, at Font::open)
+//              (start reading here, at Font::open); glyph_table.cpp the
+//              table of glyph images that cairo composites text from
 //   utf8.cpp   UTF-8 and the locale's encoding: the one decoder and encoder,
 //              declared in the public pm/utf8.h for every room
 //   image.h    the program's bitmap and pointer resources as pixels
@@ -20,6 +21,7 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,13 +84,24 @@ private:
     struct Face;
 
     Font() = default;
-    const Glyph& glyphFor(char32_t ch);
+    const Glyph& glyphFor(char32_t ch)
+    {
+        if (ch < ascii_.size() && ascii_[ch])
+            return *ascii_[ch];
+        return lookUp(ch);
+    }
+    [[gnu::hot]] const Glyph& lookUp(char32_t ch);
+    const Glyph& newGlyph(char32_t ch); // looked up for the first time
     Face* face(int index);
     void askFontconfig(); // once: the whole fallback list
 
     std::vector<std::unique_ptr<Face>> faces_; // [0] is the match; the rest open on demand
     std::unordered_map<char32_t, Glyph> glyphs_;
+    // The glyphs of ASCII characters, found without hashing (they stay where
+    // the map put them).
+    std::array<const Glyph*, 128> ascii_ {};
     std::vector<cairo_glyph_t> run_; // reused by every drawing
+    std::u32string decoded_;         // room for text in the locale's encoding, reused
     struct FontSet;
     std::unique_ptr<FontSet> set_;
     FontRendering desktop_;

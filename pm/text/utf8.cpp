@@ -8,7 +8,7 @@
 
 namespace pm {
 
-bool LocaleIsUtf8()
+[[gnu::hot]] bool LocaleIsUtf8()
 {
     const char* codeset = nl_langinfo(CODESET);
     if (!codeset)
@@ -17,7 +17,7 @@ bool LocaleIsUtf8()
         || std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
 }
 
-std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& i)
+[[gnu::hot]] std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& i)
 {
     const auto lead = static_cast<unsigned char>(s[i]);
     const int len = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
@@ -101,9 +101,31 @@ bool IsControlCharacter(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0
 
 std::u32string DecodeText(std::string_view text)
 {
-    if (LocaleIsUtf8())
-        return DecodeUtf8(text);
     std::u32string out;
+    DecodeText(text, out);
+    return out;
+}
+
+[[gnu::hot]] void DecodeText(std::string_view text, std::u32string& out)
+{
+    out.clear();
+    if (LocaleIsUtf8()) {
+        // No more characters than bytes; most of them are ASCII.
+        out.resize(text.size());
+        std::size_t n = 0;
+        std::size_t i = 0;
+        while (i < text.size()) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if (byte < 0x80) {
+                out[n++] = byte;
+                ++i;
+            } else {
+                out[n++] = NextUtf8(text, i).value_or(U'\uFFFD');
+            }
+        }
+        out.resize(n);
+        return;
+    }
     std::mbstate_t state {};
     size_t i = 0;
     while (i < text.size()) {
@@ -118,7 +140,6 @@ std::u32string DecodeText(std::string_view text)
         out += static_cast<char32_t>(wc);
         i += n;
     }
-    return out;
 }
 
 std::string ToUtf8(std::string_view text)

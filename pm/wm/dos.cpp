@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "local_time.h"
 #include "pm/backend.h"
 #include "pm/runtime.h"
 #include "trace.h"
@@ -21,12 +22,12 @@ std::function<DATETIME()>& dateTimeSource()
     return source;
 }
 
-DATETIME systemDateTime()
+[[gnu::hot]] DATETIME systemDateTime()
 {
     timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     tm local {};
-    localtime_r(&now.tv_sec, &local);
+    LocalTime(now.tv_sec, local);
     DATETIME dt {};
     dt.hours = static_cast<UCHAR>(local.tm_hour);
     dt.minutes = static_cast<UCHAR>(local.tm_min);
@@ -52,11 +53,28 @@ std::string upper(std::string_view s)
 
 } // namespace
 
+[[gnu::hot]] void LocalTime(std::time_t t, std::tm& local)
+{
+    static std::time_t known = 0;
+    static std::tm knownLocal {};
+    static bool have = false;
+    const std::time_t later = t - known;
+    if (have && later >= 0 && later < 60 - knownLocal.tm_sec) {
+        local = knownLocal;
+        local.tm_sec += static_cast<int>(later);
+        return;
+    }
+    localtime_r(&t, &local);
+    known = t;
+    knownLocal = local;
+    have = true;
+}
+
 void SetDateTimeSource(std::function<DATETIME()> source) { dateTimeSource() = std::move(source); }
 
 } // namespace pm
 
-APIRET DosGetDateTime(DATETIME* dateTime)
+[[gnu::hot]] APIRET DosGetDateTime(DATETIME* dateTime)
 {
     if (dateTime == nullptr)
         return ERROR_INVALID_PARAMETER;

@@ -37,7 +37,7 @@ std::string fontFamilyFor(std::string_view face)
 
 } // namespace
 
-std::shared_ptr<Font> FontFor(const Window& w)
+[[gnu::hot]] const std::shared_ptr<Font>& FontFor(const Window& w)
 {
     // Presentation parameters are inherited from the parent chain.
     auto& s = Session::get();

@@ -9,8 +9,9 @@
 
 namespace pm {
 
-// The window's font: its PP_FONTNAMESIZE, else its parents', else the default.
-std::shared_ptr<Font> FontFor(const Window& w);
+// The window's font: its PP_FONTNAMESIZE, else its parents', else the
+// default. The window keeps it (until it asks for another one).
+const std::shared_ptr<Font>& FontFor(const Window& w);
 // The font of a PP_FONTNAMESIZE value such as "10.Helv"; empty: the default.
 std::shared_ptr<Font> FontNamed(const std::string& nameSize);
 // The width in whole pels of every line the platform draws (borders, rims,

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <optional>
-#include <tuple>
+#include <span>
 #include <vector>
 
 #include "font.h"
 #include "fonts.h"
 #include "frame.h"
+#include "glyph_cells.h"
 #include "pm/drawing.h"
 #include "session.h"
 #include "trace.h"
@@ -27,13 +27,26 @@ struct CairoDeleter {
     void operator()(cairo_t* cr) const { cairo_destroy(cr); }
 };
 
+// Serials of what a top-level image holds: a new one for new pixels and
+// for every drawing that the last line's glyph cells do not know about.
+std::uint64_t nextSerial()
+{
+    static std::uint64_t serial = 0;
+    return ++serial;
+}
+
 struct PresentationSpace {
+    HPS handle = NULLHANDLE; // NULLHANDLE: the slot is free
     HWND hwnd = NULLHANDLE;
     HWND top = NULLHANDLE;
+    std::uint64_t pixelsMade = 0; // the top-level image it draws on
+    // Made when something draws with cairo: a tick that draws from glyph
+    // cells needs none.
     std::unique_ptr<cairo_t, CairoDeleter> cr;
     POINTL origin {}; // the window's lower-left corner in its top-level window
     LONG topHeight = 0;
-    RECTL clip {}; // window coordinates
+    RECTL clip {};                // window coordinates
+    std::vector<DeviceRect> hidden; // children that the clip leaves out, device pels
     LONG backMix = BM_LEAVEALONE;
     LONG color = CLR_DEFAULT;
     // A space of WinGetPS whose only drawing was of a line's changed glyphs
@@ -42,24 +55,37 @@ struct PresentationSpace {
     // back what the screen lost), presents the whole clip.
     bool mayNarrow = false;
     bool drewElsewhere = false;
-    std::vector<cairo_rectangle_int_t> changed; // device pels of the top-level image
+    bool lent = false;                // its cairo context went to a caller that may draw anything with it
+    DamageList changed; // device pels of the top-level image
 };
 
-std::map<HPS, std::unique_ptr<PresentationSpace>>& spaces()
+// The spaces, live or free: a released space keeps its room, so getting a
+// space for a tick allocates nothing.
+[[gnu::hot]] std::vector<std::unique_ptr<PresentationSpace>>& spaces()
 {
-    static std::map<HPS, std::unique_ptr<PresentationSpace>> map;
-    return map;
+    static std::vector<std::unique_ptr<PresentationSpace>> all;
+    return all;
 }
 
 HPS nextPs = 0x5000;
 
-PresentationSpace* findPs(HPS hps)
+[[gnu::hot]] PresentationSpace* findPs(HPS hps)
 {
-    auto it = spaces().find(hps);
-    return it == spaces().end() ? nullptr : it->second.get();
+    if (hps == NULLHANDLE)
+        return nullptr;
+    for (const auto& ps : spaces())
+        if (ps->handle == hps)
+            return ps.get();
+    return nullptr;
 }
 
-RECTL intersect(const RECTL& a, const RECTL& b)
+[[gnu::hot]] GlyphCells& lineCells()
+{
+    static GlyphCells cells;
+    return cells;
+}
+
+[[gnu::hot]] RECTL intersect(const RECTL& a, const RECTL& b)
 {
     RECTL r { std::max(a.xLeft, b.xLeft), std::max(a.yBottom, b.yBottom), std::min(a.xRight, b.xRight),
         std::min(a.yTop, b.yTop) };
@@ -70,8 +96,12 @@ RECTL intersect(const RECTL& a, const RECTL& b)
     return r;
 }
 
+[[gnu::hot]] DeviceRect intersect(const DeviceRect& a, const DeviceRect& b) { return IntersectDeviceRects(a, b); }
+
+bool overlap(const DeviceRect& a, const DeviceRect& b) { return !intersect(a, b).empty(); }
+
 // The part of a window that its ancestors leave visible, in its own coordinates.
-RECTL visibleArea(const Window& w)
+[[gnu::hot]] RECTL visibleArea(const Window& w)
 {
     auto& s = Session::get();
     RECTL area { 0, 0, w.cx, w.cy };
@@ -92,7 +122,88 @@ RECTL visibleArea(const Window& w)
     return area;
 }
 
-HPS createPs(Window& w, const RECTL& clip)
+// A rectangle of the space's window in device pels of the top-level image.
+[[gnu::hot]] DeviceRect deviceOf(const PresentationSpace& ps, const RECTL& r)
+{
+    return { ps.origin.x + r.xLeft, ps.topHeight - (ps.origin.y + r.yTop), r.xRight - r.xLeft, r.yTop - r.yBottom };
+}
+
+// The image the space draws on; nothing once the window got new pixels
+// (a new size), which the space no longer draws on.
+[[gnu::hot]] TopLevel* imageOf(const PresentationSpace& ps)
+{
+    Window* top = Session::get().find(ps.top);
+    if (!top || !top->top || top->top->made != ps.pixelsMade || !top->top->data)
+        return nullptr;
+    return top->top.get();
+}
+
+// Where a space draws that has no image any more: its drawing is lost, as
+// it would be on the pixels it was made for.
+cairo_surface_t* nowhere()
+{
+    static CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+    return surface.get();
+}
+
+// The memory of an image, fit to be read or written directly.
+[[gnu::hot]] void readyForDirectAccess(TopLevel& image)
+{
+    if (image.cairoDrew) {
+        cairo_surface_flush(image.pixels.get());
+        image.cairoDrew = false;
+    }
+}
+
+cairo_t* context(PresentationSpace& ps)
+{
+    TopLevel* image = imageOf(ps);
+    if (image) {
+        lineCells().settle(*image);
+        if (image->written) {
+            cairo_surface_mark_dirty(image->pixels.get());
+            image->written = false;
+        }
+        image->cairoDrew = true;
+    }
+    if (ps.cr)
+        return ps.cr.get();
+    ps.cr.reset(cairo_create(image ? image->pixels.get() : nowhere()));
+    cairo_t* cr = ps.cr.get();
+    // Only a window that clips its children leaves them alone; any other
+    // paints over them and they paint again after it.
+    const DeviceRect whole = deviceOf(ps, ps.clip);
+    if (ps.hidden.empty()) {
+        cairo_rectangle(cr, whole.x, whole.y, whole.width, whole.height);
+    } else {
+        const cairo_rectangle_int_t all { whole.x, whole.y, whole.width, whole.height };
+        cairo_region_t* area = cairo_region_create_rectangle(&all);
+        for (const DeviceRect& c : ps.hidden) {
+            const cairo_rectangle_int_t child { c.x, c.y, c.width, c.height };
+            cairo_region_subtract_rectangle(area, &child);
+        }
+        for (int i = 0, n = cairo_region_num_rectangles(area); i < n; ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(area, i, &r);
+            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        }
+        cairo_region_destroy(area);
+    }
+    cairo_clip(cr);
+    return cr;
+}
+
+// The context for a drawing that the glyph cells know nothing of: the image
+// may change anywhere in the clip.
+cairo_t* drawElsewhere(PresentationSpace& ps)
+{
+    ps.drewElsewhere = true;
+    if (TopLevel* image = imageOf(ps))
+        image->serial = nextSerial();
+    return context(ps);
+}
+
+[[gnu::hot]] HPS createPs(Window& w, const RECTL& clip)
 {
     Window* top = nullptr;
     const POINTL origin = WindowOriginInTopLevel(w, &top);
@@ -101,70 +212,102 @@ HPS createPs(Window& w, const RECTL& clip)
     // A window that has never been shown still measures text and may draw:
     // its pixels are made now and kept for the first showing.
     if (!top->top->pixels)
-        top->top->pixels.reset(
-            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max<LONG>(1, top->cx), std::max<LONG>(1, top->cy)));
-    auto ps = std::make_unique<PresentationSpace>();
+        MakePixels(*top->top, std::max<LONG>(1, top->cx), std::max<LONG>(1, top->cy));
+    PresentationSpace* ps = nullptr;
+    for (const auto& slot : spaces())
+        if (slot->handle == NULLHANDLE) {
+            ps = slot.get();
+            break;
+        }
+    if (!ps)
+        ps = spaces().emplace_back(std::make_unique<PresentationSpace>()).get();
+    ps->handle = nextPs++;
     ps->hwnd = w.hwnd;
     ps->top = top->hwnd;
+    ps->pixelsMade = top->top->made;
     ps->origin = origin;
     ps->topHeight = top->cy;
     ps->clip = clip;
-    ps->cr.reset(cairo_create(top->top->pixels.get()));
-    // Device pels of the top-level image, rows top-down.
-    auto device = [&](const RECTL& r) {
-        return cairo_rectangle_int_t { origin.x + r.xLeft, top->cy - (origin.y + r.yTop), r.xRight - r.xLeft,
-            r.yTop - r.yBottom };
-    };
-    const cairo_rectangle_int_t whole = device(clip);
-    cairo_region_t* area = cairo_region_create_rectangle(&whole);
-    // Only a window that clips its children leaves them alone; any other
-    // paints over them and they paint again after it.
+    ps->backMix = BM_LEAVEALONE;
+    ps->color = CLR_DEFAULT;
+    ps->mayNarrow = false;
+    ps->drewElsewhere = false;
+    ps->lent = false;
+    ps->changed.clear();
+    ps->hidden.clear();
     if (w.style & WS_CLIPCHILDREN) {
         auto& s = Session::get();
         for (HWND h : w.children)
-            if (const Window* c = s.find(h); c && (c->style & WS_VISIBLE)) {
-                const cairo_rectangle_int_t child = device(RECTL { c->x, c->y, c->x + c->cx, c->y + c->cy });
-                cairo_region_subtract_rectangle(area, &child);
-            }
+            if (const Window* c = s.find(h); c && (c->style & WS_VISIBLE))
+                ps->hidden.push_back(deviceOf(*ps, RECTL { c->x, c->y, c->x + c->cx, c->y + c->cy }));
     }
-    for (int i = 0, n = cairo_region_num_rectangles(area); i < n; ++i) {
-        cairo_rectangle_int_t r;
-        cairo_region_get_rectangle(area, i, &r);
-        cairo_rectangle(ps->cr.get(), r.x, r.y, r.width, r.height);
-    }
-    cairo_region_destroy(area);
-    cairo_clip(ps->cr.get());
-    const HPS h = nextPs++;
-    spaces().emplace(h, std::move(ps));
-    return h;
+    return ps->handle;
 }
 
-void fillRect(PresentationSpace& ps, const RECTL& r, Rgb c)
+void fill(cairo_t* cr, const PresentationSpace& ps, const RECTL& r, Rgb c)
 {
-    cairo_t* cr = ps.cr.get();
     cairo_set_source_rgb(cr, c.r, c.g, c.b);
-    cairo_rectangle(cr, ps.origin.x + r.xLeft, ps.topHeight - (ps.origin.y + r.yTop), r.xRight - r.xLeft,
-        r.yTop - r.yBottom);
+    const DeviceRect d = deviceOf(ps, r);
+    cairo_rectangle(cr, d.x, d.y, d.width, d.height);
     cairo_fill(cr);
 }
 
-// Hands the drawn area to the backend and forgets the presentation space.
-BOOL releasePs(HPS hps)
+void fillRect(PresentationSpace& ps, const RECTL& r, Rgb c) { fill(drawElsewhere(ps), ps, r, c); }
+
+[[gnu::hot]] void presentDevice(Window& top, const DeviceRect& damage)
 {
-    auto it = spaces().find(hps);
-    if (it == spaces().end())
+    if (!top.top || !top.top->shown || !top.top->native || !top.top->data)
+        return;
+    TopLevel& image = *top.top;
+    const DeviceRect d = intersect(damage, DeviceRect { 0, 0, image.width, image.height });
+    if (d.empty())
+        return;
+    lineCells().settle(image);
+    readyForDirectAccess(image);
+    const PixelView view { image.data, image.width, image.height, image.stride };
+    Session::get().backend().present(image.native, view, d);
+}
+
+// A drawing's damage inside a clip: from the tile it is drawn in while the
+// image does not hold it yet, else from the image.
+[[gnu::hot]] void presentDamage(Window& top, const Damage& d, const DeviceRect& clip)
+{
+    const DeviceRect r = intersect(d.rect, clip);
+    if (r.empty())
+        return;
+    if (!lineCells().holds(d) || !top.top || !top.top->shown || !top.top->native
+        || !Session::get().backend().showsTiles()) {
+        presentDevice(top, r);
+        return;
+    }
+    const std::uint32_t* first
+        = d.tile + static_cast<std::ptrdiff_t>(r.y - d.rect.y) * d.tileStride + (r.x - d.rect.x);
+    const PixelView tile { reinterpret_cast<const std::uint8_t*>(first), r.width, r.height, d.tileStride * 4 };
+    Session::get().backend().presentTile(top.top->native, tile, DevicePoint { r.x, r.y });
+}
+
+// Hands the drawn area to the backend and forgets the presentation space.
+[[gnu::hot]] BOOL releasePs(HPS hps)
+{
+    PresentationSpace* ps = findPs(hps);
+    if (!ps)
         return FALSE;
-    std::unique_ptr<PresentationSpace> ps = std::move(it->second);
-    spaces().erase(it);
+    ps->handle = NULLHANDLE;
+    if (TopLevel* image = imageOf(*ps)) {
+        if (ps->lent)
+            image->serial = nextSerial(); // its borrower may have drawn after any text
+        if (ps->cr)
+            image->cairoDrew = true;
+    }
     ps->cr.reset();
     auto& s = Session::get();
     if (Window* top = s.find(ps->top)) {
         const RECTL area { ps->origin.x + ps->clip.xLeft, ps->origin.y + ps->clip.yBottom,
             ps->origin.x + ps->clip.xRight, ps->origin.y + ps->clip.yTop };
-        if (ps->mayNarrow && !ps->drewElsewhere) {
-            for (const cairo_rectangle_int_t& r : ps->changed)
-                PresentTopLevel(*top,
-                    intersect(area, RECTL { r.x, top->cy - (r.y + r.height), r.x + r.width, top->cy - r.y }));
+        if (ps->mayNarrow && !ps->drewElsewhere && !ps->changed.overflowed()) {
+            const DeviceRect clip { area.xLeft, top->cy - area.yTop, area.xRight - area.xLeft, area.yTop - area.yBottom };
+            for (const Damage& d : ps->changed)
+                presentDamage(*top, d, clip);
         } else {
             PresentTopLevel(*top, area);
         }
@@ -172,184 +315,144 @@ BOOL releasePs(HPS hps)
     return TRUE;
 }
 
-// ---- Drawing only the glyphs that changed
-//
-// A clock's tick changes a digit or two of a line whose every other glyph
-// stays where it was. When the last text drawn into a top-level image is
-// still there pel for pel, and the new one has the same glyph advances in the
-// same place, only the pels that a changed glyph's ink can reach are drawn
-// again, with every step of the full drawing clipped to them: the result is
-// the full drawing's, pel for pel. The changed pels must lie where the
-// drawing fills its background, so that nothing of the old glyph shows
-// through.
+// ---- Lines of text
 
-struct DrawnText {
-    cairo_surface_t* image = nullptr;
-    HWND hwnd = NULLHANDLE;
-    POINTL origin {};
-    LONG topHeight = 0;
-    RECTL rect {};
-    ULONG flags = 0;
-    LONG backMix = BM_LEAVEALONE;
-    Rgb foreground {};
-    Rgb background {};
-    std::weak_ptr<Font> font;
-    LONG x = 0;
-    LONG y = 0;
-    std::u32string chars;
-    std::vector<cairo_rectangle_t> clip; // the space's own, before the text's
-    cairo_rectangle_int_t area {};       // the pels the drawing can touch
-    std::vector<std::uint32_t> pels;     // those pels after it, row by row
+// A line to draw: the text's rectangle and the box its glyphs fill, window
+// coordinates.
+struct TextLine {
+    RECTL rect;
+    RECTL box;
+    ULONG flags;
+    bool overpaint; // the box is filled with the background first
+    Font& font;
+    std::u32string_view chars;
+    LONG foreground;
+    LONG background;
 };
 
-std::optional<DrawnText>& lastText()
+// The whole drawing of a line, or its steps clipped to a box of whole pels.
+void drawLine(cairo_t* cr, const PresentationSpace& ps, const TextLine& line, const LineKey& key, const DeviceRect* box)
 {
-    static std::optional<DrawnText> last;
-    return last;
-}
-
-bool operator==(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-
-// A line's pels are kept as a copy, row by row, rather than a digest: the
-// comparison is exact, and a copy and a compare of a line of text cost less
-// than hashing it twice.
-//
-// The copy of area (row by row, in `pels`) brought up to date where the
-// image changed in boxes, each inside area.
-void updatePixels(cairo_surface_t* image, const cairo_rectangle_int_t& area,
-    const std::vector<cairo_rectangle_int_t>& boxes, std::vector<std::uint32_t>& pels)
-{
-    const unsigned char* data = cairo_image_surface_get_data(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    for (const cairo_rectangle_int_t& b : boxes)
-        for (int y = b.y; y < b.y + b.height; ++y)
-            std::memcpy(pels.data() + static_cast<std::size_t>(y - area.y) * static_cast<std::size_t>(area.width)
-                    + static_cast<std::size_t>(b.x - area.x),
-                data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(b.x) * 4,
-                static_cast<std::size_t>(b.width) * 4);
-}
-
-// The pels of r (into out, whose room is reused).
-void copyPixels(cairo_surface_t* image, const cairo_rectangle_int_t& r, std::vector<std::uint32_t>& out)
-{
-    out.resize(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
-    updatePixels(image, r, { r }, out);
-}
-
-// Whether the image still holds the copy's pels.
-bool holdsPixels(cairo_surface_t* image, const cairo_rectangle_int_t& r, const std::vector<std::uint32_t>& pels)
-{
-    if (pels.size() != static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height))
-        return false;
-    const unsigned char* data = cairo_image_surface_get_data(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    for (int y = 0; y < r.height; ++y)
-        if (std::memcmp(pels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width),
-                data + static_cast<std::ptrdiff_t>(r.y + y) * stride + static_cast<std::ptrdiff_t>(r.x) * 4,
-                static_cast<std::size_t>(r.width) * 4)
-            != 0)
-            return false;
-    return true;
-}
-
-std::vector<cairo_rectangle_t> clipRectangles(cairo_t* cr)
-{
-    std::vector<cairo_rectangle_t> out;
-    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
-    if (list->status == CAIRO_STATUS_SUCCESS)
-        out.assign(list->rectangles, list->rectangles + list->num_rectangles);
-    else
-        out.push_back({ -1, -1, -1, -1 }); // no list to compare: never the same
-    cairo_rectangle_list_destroy(list);
-    return out;
-}
-
-bool sameRects(const std::vector<cairo_rectangle_t>& a, const std::vector<cairo_rectangle_t>& b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](const cairo_rectangle_t& p, const cairo_rectangle_t& q) {
-               return p.x == q.x && p.y == q.y && p.width == q.width && p.height == q.height;
-           });
-}
-
-struct DeviceBox {
-    double x0, y0, x1, y1;
-    bool inside(const DeviceBox& o) const { return x0 >= o.x0 && y0 >= o.y0 && x1 <= o.x1 && y1 <= o.y1; }
-};
-
-// The pels to draw again for `now` over `last`, or nothing when the whole
-// text must be drawn; an empty list when nothing changed.
-std::optional<std::vector<DeviceBox>> changedGlyphs(const DrawnText& last, const DrawnText& now, Font& font,
-    double penX, double baseline, const std::optional<DeviceBox>& filled)
-{
-    if (last.image != now.image || last.hwnd != now.hwnd || last.origin.x != now.origin.x
-        || last.origin.y != now.origin.y || last.topHeight != now.topHeight
-        || std::tie(last.rect.xLeft, last.rect.yBottom, last.rect.xRight, last.rect.yTop)
-            != std::tie(now.rect.xLeft, now.rect.yBottom, now.rect.xRight, now.rect.yTop)
-        || last.flags != now.flags || last.backMix != now.backMix || !(last.foreground == now.foreground)
-        || !(last.background == now.background) || last.font.lock().get() != &font || last.x != now.x
-        || last.y != now.y || last.chars.size() != now.chars.size() || !sameRects(last.clip, now.clip)
-        || last.area.x != now.area.x || last.area.y != now.area.y || last.area.width != now.area.width
-        || last.area.height != now.area.height || !filled)
-        return std::nullopt;
-    std::vector<DeviceBox> boxes;
-    double pen = penX;
-    for (std::size_t i = 0; i < now.chars.size(); ++i) {
-        const char32_t was = last.chars[i];
-        const char32_t is = now.chars[i];
-        const int advance = font.advance(is);
-        if (font.advance(was) != advance)
-            return std::nullopt; // the line's layout moves
-        if (was != is) {
-            std::optional<DeviceBox> both;
-            for (const Font::Ink& ink : { font.ink(was), font.ink(is) }) {
-                if (ink.empty())
-                    continue;
-                const DeviceBox box { pen + ink.left, baseline + ink.top, pen + ink.right, baseline + ink.bottom };
-                if (!box.inside(*filled))
-                    return std::nullopt; // the old glyph would show through
-                both = both ? DeviceBox { std::min(both->x0, box.x0), std::min(both->y0, box.y0),
-                                  std::max(both->x1, box.x1), std::max(both->y1, box.y1) }
-                            : box;
-            }
-            if (both) {
-                // Neighbours that touch become one box: fewer passes.
-                if (!boxes.empty() && boxes.back().x1 >= both->x0)
-                    boxes.back() = { std::min(boxes.back().x0, both->x0), std::min(boxes.back().y0, both->y0),
-                        std::max(boxes.back().x1, both->x1), std::max(boxes.back().y1, both->y1) };
-                else
-                    boxes.push_back(*both);
-            }
-        }
-        pen += advance;
+    cairo_save(cr);
+    // Output stays inside the rectangle: a text too long for it is cut at
+    // both edges alike when centred.
+    const DeviceRect r = deviceOf(ps, line.rect);
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    cairo_clip(cr);
+    if (box) {
+        cairo_rectangle(cr, box->x, box->y, box->width, box->height);
+        cairo_clip(cr);
     }
-    return boxes;
+    if (line.flags & DT_ERASERECT)
+        fill(cr, ps, line.rect, key.background);
+    if (line.overpaint)
+        fill(cr, ps, line.box, key.background);
+    cairo_set_source_rgb(cr, key.foreground.r, key.foreground.g, key.foreground.b);
+    if (box) // glyphs that reach no pel of the box would only cost their lookups
+        line.font.draw(cr, key.penX, key.baseline, line.chars, box->x, box->x + box->width);
+    else
+        line.font.draw(cr, key.penX, key.baseline, line.chars);
+    cairo_restore(cr);
+}
+
+// What the glyph cells leave to cairo: the boxes of changed glyphs that have
+// no cell, or the whole line. Once the cells are filled a tick comes here
+// only when its layout moves.
+[[gnu::cold]] void drawWithCairo(PresentationSpace& ps, const TextLine& line, const LineKey& key,
+    std::optional<std::span<const DeviceRect>> boxes, TopLevel* image)
+{
+    auto& cells = lineCells();
+    if (boxes) {
+        cairo_t* cr = context(ps);
+        for (const DeviceRect& box : *boxes)
+            drawLine(cr, ps, line, key, &box);
+        readyForDirectAccess(*image);
+        cells.drewBoxes(*image, ps.changed);
+        return;
+    }
+    drawLine(drawElsewhere(ps), ps, line, key, nullptr);
+    if (image) {
+        readyForDirectAccess(*image);
+        cells.drewWhole(key, line.chars, line.font, *image);
+    } else {
+        cells.forget();
+    }
+}
+
+[[gnu::hot]] void drawText(PresentationSpace& ps, const TextLine& line)
+{
+    TopLevel* image = imageOf(ps);
+    LineKey key;
+    key.image = image;
+    key.font = &line.font;
+    if (image)
+        key.area = intersect(intersect(deviceOf(ps, line.rect), deviceOf(ps, ps.clip)),
+            DeviceRect { 0, 0, image->width, image->height });
+    if (line.flags & DT_ERASERECT)
+        key.ground = deviceOf(ps, line.rect);
+    else if (line.overpaint)
+        key.ground = deviceOf(ps, line.box);
+    key.penX = ps.origin.x + line.box.xLeft;
+    key.baseline = ps.topHeight - (ps.origin.y + line.box.yBottom + line.font.descent());
+    key.foreground = ColorOf(line.foreground, CLR_BLACK);
+    key.background = ColorOf(line.background, CLR_WHITE);
+    // A clip of several rectangles over the line (children left out) is
+    // not one the cells can follow.
+    if (image && (key.area.empty() || std::any_of(ps.hidden.begin(), ps.hidden.end(), [&](const DeviceRect& c) {
+            return overlap(c, key.area);
+        })))
+        image = nullptr;
+    std::optional<std::span<const DeviceRect>> boxes;
+    if (image) {
+        readyForDirectAccess(*image);
+        boxes = lineCells().redraw(key, line.chars, line.font, *image, ps.changed);
+        if (image->written && ps.cr) {
+            cairo_surface_mark_dirty(image->pixels.get());
+            image->written = false;
+        }
+    }
+    if (!boxes || !boxes->empty())
+        drawWithCairo(ps, line, key, boxes, image);
 }
 
 } // namespace
+
+void ImageGoes(TopLevel& top) { lineCells().imageGone(top); }
+
+void MakePixels(TopLevel& top, int width, int height)
+{
+    if (top.pixels)
+        lineCells().imageGone(top);
+    top.pixels.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    cairo_surface_t* s = top.pixels.get();
+    const bool made = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
+    top.data = made ? cairo_image_surface_get_data(s) : nullptr;
+    top.width = made ? cairo_image_surface_get_width(s) : 0;
+    top.height = made ? cairo_image_surface_get_height(s) : 0;
+    top.stride = made ? cairo_image_surface_get_stride(s) : 0;
+    top.made = top.serial = nextSerial();
+    top.cairoDrew = false;
+    top.written = false;
+}
 
 std::optional<PsPlacement> FindPresentationSpace(HPS hps)
 {
     auto* ps = findPs(hps);
     if (!ps)
         return std::nullopt;
-    ps->drewElsewhere = true; // whoever asks for the context may draw anywhere in the clip
-    return PsPlacement { ps->cr.get(), ps->hwnd, ps->origin, ps->topHeight };
+    // Whoever asks for the context may draw anywhere in the clip, now or
+    // until the space is released.
+    cairo_t* cr = drawElsewhere(*ps);
+    ps->lent = true;
+    return PsPlacement { cr, ps->hwnd, ps->origin, ps->topHeight };
 }
 
 void PresentTopLevel(Window& top, const RECTL& area)
 {
-    if (!top.top || !top.top->shown || !top.top->native || !top.top->pixels)
-        return;
     const RECTL a = intersect(area, RECTL { 0, 0, top.cx, top.cy });
     if (a.xRight <= a.xLeft || a.yTop <= a.yBottom)
         return;
-    cairo_surface_t* img = top.top->pixels.get();
-    cairo_surface_flush(img);
-    PixelView view { cairo_image_surface_get_data(img), cairo_image_surface_get_width(img),
-        cairo_image_surface_get_height(img), cairo_image_surface_get_stride(img) };
-    const DeviceRect damage { a.xLeft, top.cy - a.yTop, a.xRight - a.xLeft, a.yTop - a.yBottom };
-    Session::get().backend().present(top.top->native, view, damage);
+    presentDevice(top, DeviceRect { a.xLeft, top.cy - a.yTop, a.xRight - a.xLeft, a.yTop - a.yBottom });
 }
 
 } // namespace pm
@@ -374,7 +477,7 @@ BOOL WinEndPaint(HPS hps)
     return pm::releasePs(hps);
 }
 
-HPS WinGetPS(HWND hwnd)
+[[gnu::hot]] HPS WinGetPS(HWND hwnd)
 {
     pm::ApiCall api("WinGetPS");
     Window* w = Session::get().find(hwnd);
@@ -386,7 +489,7 @@ HPS WinGetPS(HWND hwnd)
     return hps;
 }
 
-BOOL WinReleasePS(HPS hps)
+[[gnu::hot]] BOOL WinReleasePS(HPS hps)
 {
     pm::ApiCall api("WinReleasePS");
     return pm::releasePs(hps);
@@ -403,7 +506,7 @@ BOOL GpiErase(HPS hps)
     return TRUE;
 }
 
-BOOL GpiSetBackMix(HPS hps, LONG mix)
+[[gnu::hot]] BOOL GpiSetBackMix(HPS hps, LONG mix)
 {
     pm::ApiCall api("GpiSetBackMix");
     auto* ps = pm::findPs(hps);
@@ -432,7 +535,7 @@ BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color)
     return TRUE;
 }
 
-LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, LONG background, ULONG flags)
+[[gnu::hot]] LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, LONG background, ULONG flags)
 {
     pm::ApiCall api("WinDrawText",
         text ? std::string_view(text, count < 0 ? std::strlen(text) : static_cast<std::size_t>(count)) : std::string_view());
@@ -443,9 +546,9 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, L
     if (!w)
         return 0;
     const size_t length = count < 0 ? std::strlen(text) : static_cast<size_t>(count);
-    const std::string_view str(text, length);
-    auto font = pm::FontFor(*w);
-    const std::u32string chars = pm::DecodeText(str);
+    const auto& font = pm::FontFor(*w);
+    static std::u32string chars; // its room is kept: a tick allocates nothing
+    pm::DecodeText(std::string_view(text, length), chars);
     const LONG width = font->measure(chars);
     const LONG height = font->height();
 
@@ -464,127 +567,13 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG foreground, L
         *rect = RECTL { x, y, x + width, y + height };
         return static_cast<LONG>(length);
     }
-
-    cairo_t* cr = ps->cr.get();
-    const pm::Rgb fg = pm::ColorOf(foreground, CLR_BLACK);
-    const pm::Rgb bg = pm::ColorOf(background, CLR_WHITE);
-    const auto deviceOf = [&](const RECTL& r) {
-        return pm::DeviceBox { static_cast<double>(ps->origin.x + r.xLeft),
-            static_cast<double>(ps->topHeight - (ps->origin.y + r.yTop)), static_cast<double>(ps->origin.x + r.xRight),
-            static_cast<double>(ps->topHeight - (ps->origin.y + r.yBottom)) };
-    };
-    const double penX = ps->origin.x + x;
-    const double baseline = ps->topHeight - (ps->origin.y + y + font->descent());
-
-    // What this drawing is, to be compared with the last one.
-    pm::DrawnText now;
-    now.image = cairo_get_target(cr);
-    now.hwnd = ps->hwnd;
-    now.origin = ps->origin;
-    now.topHeight = ps->topHeight;
-    now.rect = *rect;
-    now.flags = flags;
-    now.backMix = ps->backMix;
-    now.foreground = fg;
-    now.background = bg;
-    now.font = font;
-    now.x = x;
-    now.y = y;
-    now.chars = chars;
-    now.clip = pm::clipRectangles(cr);
-    {
-        const pm::DeviceBox r = deviceOf(*rect);
-        double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
-        cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
-        const int w = cairo_image_surface_get_width(now.image);
-        const int h = cairo_image_surface_get_height(now.image);
-        const int x0 = std::max(0, static_cast<int>(std::floor(std::max(r.x0, cx0))));
-        const int y0 = std::max(0, static_cast<int>(std::floor(std::max(r.y0, cy0))));
-        const int x1 = std::min(w, static_cast<int>(std::ceil(std::min(r.x1, cx1))));
-        const int y1 = std::min(h, static_cast<int>(std::ceil(std::min(r.y1, cy1))));
-        now.area = { x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0) };
-    }
-    std::optional<pm::DeviceBox> filled;
-    if (flags & DT_ERASERECT)
-        filled = deviceOf(*rect);
-    else if (ps->backMix == BM_OVERPAINT && width > 0)
-        filled = deviceOf(RECTL { x, y, x + width, y + height });
-    std::optional<std::vector<pm::DeviceBox>> changed;
-    auto& last = pm::lastText();
-    if (last && now.area.width > 0 && now.area.height > 0) {
-        cairo_surface_flush(now.image);
-        if (pm::holdsPixels(now.image, now.area, last->pels))
-            changed = pm::changedGlyphs(*last, now, *font, penX, baseline, filled);
-    }
-    if (changed && changed->empty())
-        return static_cast<LONG>(length); // the very same text, already there
-
-    // Each changed box gets the whole drawing's steps clipped to it, one box
-    // at a time: a pel in two boxes gets its ground and its glyphs twice
-    // over, which leaves it the same.
-    // A changed box in whole pels, so that the clip cuts no pel in part, and
-    // inside the pels the drawing can touch at all.
-    const auto wholePels = [&](const pm::DeviceBox& box) {
-        const int x0 = std::max(now.area.x, static_cast<int>(std::floor(box.x0)));
-        const int y0 = std::max(now.area.y, static_cast<int>(std::floor(box.y0)));
-        const int x1 = std::min(now.area.x + now.area.width, static_cast<int>(std::ceil(box.x1)));
-        const int y1 = std::min(now.area.y + now.area.height, static_cast<int>(std::ceil(box.y1)));
-        return cairo_rectangle_int_t { x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0) };
-    };
-    const auto drawLine = [&](const cairo_rectangle_int_t* box) {
-        cairo_save(cr);
-        // Output stays inside the rectangle: a text too long for it is cut at
-        // both edges alike when centred.
-        cairo_rectangle(cr, ps->origin.x + rect->xLeft, ps->topHeight - (ps->origin.y + rect->yTop),
-            rect->xRight - rect->xLeft, rect->yTop - rect->yBottom);
-        cairo_clip(cr);
-        if (box) {
-            cairo_rectangle(cr, box->x, box->y, box->width, box->height);
-            cairo_clip(cr);
-        }
-        if (flags & DT_ERASERECT)
-            pm::fillRect(*ps, *rect, bg);
-        if (ps->backMix == BM_OVERPAINT && width > 0)
-            pm::fillRect(*ps, RECTL { x, y, x + width, y + height }, bg);
-        cairo_set_source_rgb(cr, fg.r, fg.g, fg.b);
-        if (box) // glyphs that reach no pel of the box would only cost their lookups
-            font->draw(cr, penX, baseline, chars, box->x, box->x + box->width);
-        else
-            font->draw(cr, penX, baseline, chars);
-        cairo_restore(cr);
-    };
-    std::vector<cairo_rectangle_int_t> boxes; // the pels the changed glyphs' drawing touched
-    if (changed) {
-        for (const pm::DeviceBox& box : *changed)
-            if (const cairo_rectangle_int_t b = wholePels(box); b.width > 0 && b.height > 0) {
-                drawLine(&b);
-                boxes.push_back(b);
-            }
-        ps->changed.insert(ps->changed.end(), boxes.begin(), boxes.end());
-    } else {
-        ps->drewElsewhere = true;
-        drawLine(nullptr);
-    }
-    if (now.area.width > 0 && now.area.height > 0) {
-        cairo_surface_flush(now.image);
-        if (changed) {
-            // The image held the last copy before this drawing, which
-            // changed only the boxes: those are all the copy needs.
-            now.pels = std::move(last->pels);
-            pm::updatePixels(now.image, now.area, boxes, now.pels);
-        } else {
-            if (last)
-                now.pels = std::move(last->pels); // its room, for the new copy
-            pm::copyPixels(now.image, now.area, now.pels);
-        }
-        last = std::move(now);
-    } else {
-        last.reset();
-    }
+    const pm::TextLine line { *rect, RECTL { x, y, x + width, y + height }, flags,
+        ps->backMix == BM_OVERPAINT && width > 0, *font, chars, foreground, background };
+    pm::drawText(*ps, line);
     return static_cast<LONG>(length);
 }
 
-BOOL GpiQueryTextBox(HPS hps, LONG count, PCSZ text, LONG pointCount, POINTL* points)
+[[gnu::hot]] BOOL GpiQueryTextBox(HPS hps, LONG count, PCSZ text, LONG pointCount, POINTL* points)
 {
     pm::ApiCall api("GpiQueryTextBox");
     auto* ps = pm::findPs(hps);
@@ -593,7 +582,7 @@ BOOL GpiQueryTextBox(HPS hps, LONG count, PCSZ text, LONG pointCount, POINTL* po
     Window* w = Session::get().find(ps->hwnd);
     if (!w)
         return FALSE;
-    auto font = pm::FontFor(*w);
+    const auto& font = pm::FontFor(*w);
     const LONG width = count > 0 ? font->measure(std::string_view(text, static_cast<size_t>(count))) : 0;
     const POINTL box[TXTBOX_COUNT] = {
         { 0, font->ascent() },      // TXTBOX_TOPLEFT

@@ -183,7 +183,7 @@ void keyEvent(const Event& e)
     }
 }
 
-void pumpBackendEvents()
+[[gnu::hot]] void pumpBackendEvents()
 {
     auto& s = Session::get();
     auto& backend = s.backend();
@@ -217,8 +217,9 @@ void pumpBackendEvents()
         }
         case EventKind::Damaged:
             if (Window* top = topLevelForSurface(e->surface); top && top->top->pixels) {
-                const RECTL all { 0, 0, top->cx, top->cy };
-                PresentTopLevel(*top, all);
+                // What the desktop lost goes to it again; the rest it holds.
+                const DeviceRect& d = e->damage;
+                PresentTopLevel(*top, RECTL { d.x, top->cy - (d.y + d.height), d.x + d.width, top->cy - d.y });
             }
             break;
         case EventKind::FocusLost:
@@ -233,7 +234,7 @@ void pumpBackendEvents()
 }
 
 // The first window, parents before children, that needs painting.
-Window* findInvalid(Window& w)
+[[gnu::hot]] Window* findInvalid(Window& w)
 {
     if (!(w.style & WS_VISIBLE))
         return nullptr;
@@ -247,7 +248,7 @@ Window* findInvalid(Window& w)
     return nullptr;
 }
 
-Window* windowToPaint()
+[[gnu::hot]] Window* windowToPaint()
 {
     auto& s = Session::get();
     for (HWND h : s.topLevels)
@@ -266,7 +267,7 @@ Millis floorDiv(Millis a, Millis b) { return a / b - (a % b != 0 && (a < 0) != (
 // millisecond; keeping the last one while a new reading is at most 1 ms
 // above it gives every timer the same deadline for the same second (and is
 // still never ahead of the wall clock, as one below it would be).
-Millis steadyWallOffset(Session& s)
+[[gnu::hot]] Millis steadyWallOffset(Session& s)
 {
     const Millis fresh = s.backend().wallOffset();
     if (!s.wallOffset || fresh < *s.wallOffset || fresh > *s.wallOffset + 1)
@@ -282,7 +283,7 @@ Millis steadyWallOffset(Session& s)
 // tick at the old moment and the next on the new second: no burst and no gap.
 // Every such timer, in this process or another one that keeps the rule,
 // wakes at the same moment.
-void scheduleTick(Timer& t, Millis now)
+[[gnu::hot]] void scheduleTick(Timer& t, Millis now)
 {
     if (t.period % kSecond != 0) {
         // Ticks stay on the grid start + n * period however late this one
@@ -317,7 +318,7 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     return pm::SendTo(*w, msg, mp1, mp2);
 }
 
-BOOL WinGetMsg(HAB hab, QMSG* qmsg, HWND, ULONG, ULONG)
+[[gnu::hot]] BOOL WinGetMsg(HAB hab, QMSG* qmsg, HWND, ULONG, ULONG)
 {
     auto& s = Session::get();
     if (!qmsg || hab == NULLHANDLE || s.hmq == NULLHANDLE) {
@@ -365,6 +366,12 @@ BOOL WinGetMsg(HAB hab, QMSG* qmsg, HWND, ULONG, ULONG)
             pm::scheduleTick(*due, now);
             return TRUE;
         }
+        // The first wait ends the start: what it left on the stack goes.
+        static bool started = false;
+        if (!started) {
+            started = true;
+            pm::GiveBackUnusedStack();
+        }
         if (deadline == std::numeric_limits<pm::Millis>::max())
             backend.waitForEvent(std::nullopt);
         else
@@ -372,7 +379,7 @@ BOOL WinGetMsg(HAB hab, QMSG* qmsg, HWND, ULONG, ULONG)
     }
 }
 
-MRESULT WinDispatchMsg(HAB, QMSG* qmsg)
+[[gnu::hot]] MRESULT WinDispatchMsg(HAB, QMSG* qmsg)
 {
     if (!qmsg)
         return nullptr;

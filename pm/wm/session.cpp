@@ -6,12 +6,6 @@
 
 namespace pm {
 
-Session& Session::get()
-{
-    static Session session;
-    return session;
-}
-
 void Session::installBackend(std::unique_ptr<Backend> b)
 {
     reset();
@@ -19,7 +13,7 @@ void Session::installBackend(std::unique_ptr<Backend> b)
     backend_ = std::move(b);
 }
 
-Backend& Session::backend()
+[[gnu::hot]] Backend& Session::backend()
 {
     // The process entry opens the desktop before anything needs it; a caller
     // that skipped it, where none opens, has nothing to draw on (the reason
@@ -29,7 +23,7 @@ Backend& Session::backend()
     return *backend_;
 }
 
-Window* Session::find(HWND hwnd)
+[[gnu::hot]] Window* Session::find(HWND hwnd)
 {
     auto it = windows.find(hwnd);
     return it == windows.end() || !it->second ? nullptr : it->second.get();

@@ -8,6 +8,8 @@
 //   windows.cpp    the tree, geometry, focus and capture, the frame window
 //   queue.cpp      messages, timers, input, modality
 //   paint.cpp      presentation spaces and the Gpi* and text calls
+//   glyph_cells.cpp  a line's changed glyphs drawn again from the pels kept
+//                  of them (glyph_cells.h); changed_areas.cpp what changed
 //   canvas.cpp     what the built-in controls draw with (pm/drawing.h)
 //   fonts.cpp      the fonts of PP_FONTNAMESIZE values
 //   track.cpp      WinTrackRect, which the frame's title bar drags with
@@ -15,11 +17,16 @@
 //   resources.cpp  strings, dialog templates, binaries, the task list
 //   desktop.cpp    the work area; identity.cpp the program's icon and owner
 //   backends.cpp   which desktop opens, from the program's backend table
-//   dos.cpp        the Dos* services; trace.cpp what a test's tracer sees
+//   dos.cpp        the Dos* services (local_time.h); trace.cpp what a test's
+//                  tracer sees; stack.cpp the stack given back after the start
 // The headers: window.h (the window record), frame.h, fonts.h, trace.h,
 // tracking.h, identity.h; the public side is pm/include/pm (pm.h, builtin.h,
 // drawing.h). The built-in controls' classes come from the runtime
 // (SetBuiltinClasses): the window manager links no control.
+//
+// What a clock's tick runs is marked [[gnu::hot]], in the layer and the
+// backends alike: the compiler puts it in .text.hot, which the linker keeps
+// in one place, so a tick touches a few pages of code, not dozens.
 #pragma once
 
 #include <cstdint>
@@ -125,6 +132,12 @@ private:
     HWND nextHandle_ = 0x100;
 };
 
+[[gnu::always_inline]] inline Session& Session::get()
+{
+    static Session session;
+    return session;
+}
+
 // ---------------------------------------------------------------- helpers
 // Geometry is worked out in 64 bits, whatever the program stored as a
 // position, and then held to what a LONG or an int can carry.
@@ -140,6 +153,14 @@ void FollowDesktopMove(Window& topLevel, DevicePoint topLeft);
 void Invalidate(Window& w, const RECTL* rect, bool children);
 void ShowTopLevel(Window& w, bool show);
 void PresentTopLevel(Window& top, const RECTL& area);
+// A top-level window's image goes away (with the window): what is owed to it
+// is put into it first, and no line of text is remembered in it.
+void ImageGoes(TopLevel& top);
+// The stack below the frames in use, given back once the start is over.
+void GiveBackUnusedStack();
+// New pixels for a top-level window, cleared; whatever a line of text
+// remembers of the old ones is void.
+void MakePixels(TopLevel& top, int width, int height);
 MRESULT SendTo(Window& w, ULONG msg, MPARAM mp1, MPARAM mp2);
 void DestroyTopLevelNative(Window& w);
 // The cairo context of a presentation space and where its window lies in

@@ -5,7 +5,7 @@
 namespace pm {
 namespace {
 
-std::function<void(const TraceRecord&)>& tracer()
+[[gnu::hot]] std::function<void(const TraceRecord&)>& tracer()
 {
     static std::function<void(const TraceRecord&)> t;
     return t;
@@ -17,7 +17,7 @@ int depth = 0;
 
 void SetTracer(std::function<void(const TraceRecord&)> t) { tracer() = std::move(t); }
 
-ApiCall::ApiCall(std::string_view name, std::string_view detail)
+[[gnu::hot]] ApiCall::ApiCall(std::string_view name, std::string_view detail)
 {
     if (depth++ == 0)
         if (auto& t = tracer()) {
@@ -32,17 +32,17 @@ ApiCall::ApiCall(std::string_view name, std::string_view detail)
         }
 }
 
-ApiCall::~ApiCall() { --depth; }
+[[gnu::hot]] ApiCall::~ApiCall() { --depth; }
 
-ProcScope::ProcScope(bool builtin)
+[[gnu::hot]] ProcScope::ProcScope(bool builtin)
     : saved_(depth)
 {
     depth = builtin ? 1 : 0;
 }
 
-ProcScope::~ProcScope() { depth = saved_; }
+[[gnu::hot]] ProcScope::~ProcScope() { depth = saved_; }
 
-void TraceMessage(TraceRecord::Kind kind, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+[[gnu::hot]] void TraceMessage(TraceRecord::Kind kind, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     if (auto& t = tracer())
         t(TraceRecord { kind, {}, hwnd, msg, mp1, mp2 });

@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,8 +25,18 @@ using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
 
 // The pixels and the native window of one top-level window.
 struct TopLevel {
-    CairoSurface pixels;
-    SurfaceId native = 0; // 0 until the window is first shown
+    CairoSurface pixels; // made by MakePixels
+    // The image's memory, rows top-down, as the backend reads it and the
+    // glyph cells write it without cairo.
+    std::uint8_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    std::uint64_t made = 0;   // when these pixels were made (a serial)
+    std::uint64_t serial = 0; // a new one whenever a drawing other than a line's glyphs may have changed them
+    bool cairoDrew = false;   // cairo may have drawn since the memory was last read directly
+    bool written = false;     // the memory was written behind cairo's back since cairo last drew
+    SurfaceId native = 0;     // 0 until the window is first shown
     bool shown = false;
 };
 

@@ -30,7 +30,7 @@ int SaturatedInt(std::int64_t v)
     return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
 }
 
-POINTL WindowOriginInTopLevel(const Window& w, Window** top)
+[[gnu::hot]] POINTL WindowOriginInTopLevel(const Window& w, Window** top)
 {
     std::int64_t x = 0;
     std::int64_t y = 0;
@@ -119,15 +119,15 @@ void ensureSurface(Window& w)
     const int width = std::max<LONG>(1, w.cx);
     const int height = std::max<LONG>(1, w.cy);
     auto& top = *w.top;
-    if (top.pixels && cairo_image_surface_get_width(top.pixels.get()) == width
-        && cairo_image_surface_get_height(top.pixels.get()) == height)
+    if (top.pixels && top.width == width && top.height == height)
         return;
-    top.pixels.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    // A new surface starts as the window background until it is painted.
-    cairo_t* cr = cairo_create(top.pixels.get());
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    MakePixels(top, width, height);
+    // A new surface starts as the window background until it is painted:
+    // opaque white is every byte set.
+    if (top.data) {
+        std::memset(top.data, 0xFF, static_cast<std::size_t>(top.stride) * static_cast<std::size_t>(top.height));
+        top.written = true;
+    }
 }
 
 // Whether a window or one of its children takes typed text (its class says
@@ -197,6 +197,8 @@ void destroyTree(Window& w)
 
 void DestroyTopLevelNative(Window& w)
 {
+    if (w.top)
+        ImageGoes(*w.top);
     if (w.top && w.top->native != 0) {
         auto& s = Session::get();
         if (s.haveBackend())
@@ -590,7 +592,7 @@ LONG WinQueryWindowText(HWND hwnd, LONG bufferLength, PCHAR buffer)
     return static_cast<LONG>(n);
 }
 
-BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect)
+[[gnu::hot]] BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect)
 {
     pm::ApiCall api("WinQueryWindowRect");
     Window* w = Session::get().find(hwnd);

@@ -60,21 +60,23 @@ public:
     void setSurfaceTitle(SurfaceId id, std::string_view title) override;
     void showSurface(SurfaceId id, bool visible) override;
     void raiseSurface(SurfaceId id) override;
-    void present(SurfaceId id, const PixelView& pixels, DeviceRect damage) override;
+    [[gnu::hot]] void present(SurfaceId id, const PixelView& pixels, DeviceRect damage) override;
+    bool showsTiles() const override { return true; }
+    [[gnu::hot]] void presentTile(SurfaceId id, const PixelView& tile, DevicePoint at) override;
     bool grabInput(SurfaceId id) override;
     void releaseInput() override;
     DevicePoint pointerPosition() const override;
-    std::optional<Event> nextEvent() override;
-    void waitForEvent(std::optional<Millis> deadline) override;
+    [[gnu::hot]] std::optional<Event> nextEvent() override;
+    [[gnu::hot]] void waitForEvent(std::optional<Millis> deadline) override;
     Millis now() const override { return MonotonicMillis(); }
-    Millis wallOffset() const override;
+    [[gnu::hot]] Millis wallOffset() const override;
     void setClipboardText(std::string_view utf8, bool primary) override { selections_.own(primary, utf8, lastTime_); }
     std::optional<std::string> clipboardText(bool primary) override { return selections_.read(primary, lastTime_); }
 
 private:
     bool alive() const { return connection_->alive(); }
     Display* display() const { return connection_->display(); }
-    Surface* find(SurfaceId id) const;
+    [[gnu::hot]] Surface* find(SurfaceId id) const;
     // The input method, opened when first asked for; nullptr when there is none.
     InputMethod* inputMethod();
     // The surface of a window, 0 for none of ours.
@@ -288,6 +290,12 @@ void X11Backend::present(SurfaceId id, const PixelView& pixels, DeviceRect damag
 {
     if (Surface* s = find(id))
         s->present(pixels, damage);
+}
+
+void X11Backend::presentTile(SurfaceId id, const PixelView& tile, DevicePoint at)
+{
+    if (Surface* s = find(id))
+        s->presentTile(tile, at);
 }
 
 bool X11Backend::grabInput(SurfaceId id)

@@ -19,8 +19,8 @@ public:
     void push(Event e);
     // Exposes are held back until the batch of X events that caused them has
     // been read; this hands them on, one per surface.
-    void flushExposes(Millis time);
-    std::optional<Event> pop();
+    [[gnu::hot]] void flushExposes(Millis time);
+    [[gnu::hot]] std::optional<Event> pop();
     bool empty() const { return events_.empty(); }
     // What was queued for a surface that is gone.
     void forget(SurfaceId id);

@@ -7,6 +7,6 @@
 
 namespace pm::x11 {
 
-void FlushWithoutReading(Display* d);
+[[gnu::hot]] void FlushWithoutReading(Display* d);
 
 } // namespace pm::x11

@@ -7,8 +7,6 @@
 #include <bit>
 #include <cstring>
 
-#include "x11_events.h"
-
 namespace pm::x11 {
 namespace {
 
@@ -177,165 +175,6 @@ DeviceRect ClipDamage(const PixelView& pixels, DeviceRect damage)
     return { x0, y0, x1 - x0, y1 - y0 };
 }
 
-DeviceRect Subtract(const DeviceRect& a, const DeviceRect& b)
-{
-    const int ax1 = a.x + a.width;
-    const int ay1 = a.y + a.height;
-    const int bx1 = b.x + b.width;
-    const int by1 = b.y + b.height;
-    if (a.empty() || b.empty() || bx1 <= a.x || b.x >= ax1 || by1 <= a.y || b.y >= ay1)
-        return a;
-    const bool allColumns = b.x <= a.x && bx1 >= ax1;
-    const bool allRows = b.y <= a.y && by1 >= ay1;
-    if (allColumns && allRows)
-        return {};
-    DeviceRect r = a;
-    if (allColumns) {
-        if (b.y <= a.y)
-            r = { a.x, by1, a.width, ay1 - by1 };
-        else if (by1 >= ay1)
-            r = { a.x, a.y, a.width, b.y - a.y };
-    } else if (allRows) {
-        if (b.x <= a.x)
-            r = { bx1, a.y, ax1 - bx1, a.height };
-        else if (bx1 >= ax1)
-            r = { a.x, a.y, b.x - a.x, a.height };
-    }
-    return r;
-}
-
-namespace {
-
-// Unchanged columns or rows bridged rather than cut: a request of its own
-// costs the server more than a few pels sent again.
-constexpr int kColumnGap = 8;
-constexpr int kRowGap = 2;
-
-std::uint32_t pixelAt(const PixelView& v, int x, int y)
-{
-    std::uint32_t p = 0;
-    std::memcpy(&p, v.data + static_cast<std::size_t>(y) * v.stride + static_cast<std::size_t>(x) * 4, 4);
-    return p;
-}
-
-bool rowDiffers(const PixelView& a, const PixelView& b, int y, int x0, int x1)
-{
-    const std::size_t offset = static_cast<std::size_t>(x0) * 4;
-    return std::memcmp(a.data + static_cast<std::size_t>(y) * a.stride + offset,
-               b.data + static_cast<std::size_t>(y) * b.stride + offset, static_cast<std::size_t>(x1 - x0) * 4)
-        != 0;
-}
-
-// Sets the flag of each column of row y, from x0 on, whose pel differs. A
-// tick changes a few digits of a wide row: eight pels at a time are passed
-// over with a few word compares, and only a block that differs is looked at
-// pel by pel.
-void markChangedColumns(const PixelView& a, const PixelView& b, int y, int x0, int x1, char* changed)
-{
-    const std::uint8_t* pa = a.data + static_cast<std::size_t>(y) * a.stride;
-    const std::uint8_t* pb = b.data + static_cast<std::size_t>(y) * b.stride;
-    int x = x0;
-    for (; x + 8 <= x1; x += 8) {
-        std::uint64_t wa[4];
-        std::uint64_t wb[4];
-        std::memcpy(wa, pa + static_cast<std::size_t>(x) * 4, 32);
-        std::memcpy(wb, pb + static_cast<std::size_t>(x) * 4, 32);
-        if (((wa[0] ^ wb[0]) | (wa[1] ^ wb[1]) | (wa[2] ^ wb[2]) | (wa[3] ^ wb[3])) == 0)
-            continue;
-        for (int k = x; k < x + 8; ++k)
-            if (pixelAt(a, k, y) != pixelAt(b, k, y))
-                changed[k - x0] = 1;
-    }
-    for (; x < x1; ++x)
-        if (pixelAt(a, x, y) != pixelAt(b, x, y))
-            changed[x - x0] = 1;
-}
-
-DeviceRect intersection(const DeviceRect& a, const DeviceRect& b)
-{
-    const int x0 = std::max(a.x, b.x);
-    const int y0 = std::max(a.y, b.y);
-    const int x1 = std::min(a.x + a.width, b.x + b.width);
-    const int y1 = std::min(a.y + a.height, b.y + b.height);
-    if (x1 <= x0 || y1 <= y0)
-        return {};
-    return { x0, y0, x1 - x0, y1 - y0 };
-}
-
-} // namespace
-
-std::vector<DeviceRect> ChangedAreas(const PixelView& before, const PixelView& now, const DeviceRect& area)
-{
-    std::vector<DeviceRect> out;
-    const DeviceRect a = ClipDamage(now, area);
-    if (a.empty())
-        return out;
-    if (before.width != now.width || before.height != now.height || !before.data) {
-        out.push_back(a);
-        return out;
-    }
-    const int x1 = a.x + a.width;
-    const int y1 = a.y + a.height;
-    std::vector<char> changedColumn(static_cast<std::size_t>(a.width), 0);
-    bool any = false;
-    for (int y = a.y; y < y1; ++y) {
-        if (!rowDiffers(before, now, y, a.x, x1))
-            continue;
-        any = true;
-        markChangedColumns(before, now, y, a.x, x1, changedColumn.data());
-    }
-    if (!any)
-        return out;
-
-    const auto changed = [&](int x) { return changedColumn[static_cast<std::size_t>(x - a.x)] != 0; };
-    for (int x = a.x; x < x1;) {
-        if (!changed(x)) {
-            ++x;
-            continue;
-        }
-        const int bandStart = x;
-        int bandEnd = x + 1;
-        for (int k = bandEnd; k < x1 && k - bandEnd < kColumnGap; ++k)
-            if (changed(k))
-                bandEnd = k + 1;
-        x = bandEnd;
-
-        int top = -1;
-        int bottom = -1;
-        int left = 0;
-        int right = 0;
-        const auto emit = [&] {
-            out.push_back({ left, top, right - left, bottom - top });
-            top = -1;
-        };
-        for (int y = a.y; y < y1; ++y) {
-            if (!rowDiffers(before, now, y, bandStart, bandEnd)) {
-                if (top >= 0 && y - bottom >= kRowGap)
-                    emit();
-                continue;
-            }
-            int first = bandStart;
-            while (pixelAt(before, first, y) == pixelAt(now, first, y))
-                ++first;
-            int last = bandEnd - 1;
-            while (pixelAt(before, last, y) == pixelAt(now, last, y))
-                --last;
-            if (top < 0) {
-                top = y;
-                left = first;
-                right = last + 1;
-            } else {
-                left = std::min(left, first);
-                right = std::max(right, last + 1);
-            }
-            bottom = y + 1;
-        }
-        if (top >= 0)
-            emit();
-    }
-    return out;
-}
-
 std::size_t Presenter::present(Drawable d, GC gc, const PixelView& pixels, DeviceRect damage)
 {
     if (!connection_.alive() || !pixels.data || pixels.stride < pixels.width * 4)
@@ -343,57 +182,37 @@ std::size_t Presenter::present(Drawable d, GC gc, const PixelView& pixels, Devic
     const DeviceRect r = ClipDamage(pixels, damage);
     if (r.empty())
         return 0;
-    if (held_.empty() || heldWidth_ != pixels.width || heldHeight_ != pixels.height) {
-        heldWidth_ = pixels.width;
-        heldHeight_ = pixels.height;
-        held_.assign(static_cast<std::size_t>(heldWidth_) * heldHeight_, 0);
-        unknown_ = { 0, 0, heldWidth_, heldHeight_ };
-    }
-    std::size_t sent = 0;
-    // What the server may have lost goes whole; it is then as the rest.
-    if (const DeviceRect lostPart = intersection(r, unknown_); !lostPart.empty()) {
-        sent += send(d, gc, pixels, lostPart, true);
-        remember(pixels, lostPart);
-        unknown_ = Subtract(unknown_, lostPart);
-    }
-    const PixelView before { reinterpret_cast<const std::uint8_t*>(held_.data()), heldWidth_, heldHeight_,
-        heldWidth_ * 4 };
-    for (const DeviceRect& c : ChangedAreas(before, pixels, r)) {
-        sent += send(d, gc, pixels, c, false);
-        remember(pixels, c);
-    }
-    return sent;
-}
-
-void Presenter::lost(const DeviceRect& r)
-{
-    if (held_.empty())
-        return;
-    unknown_ = UnionOf(unknown_, intersection(r, { 0, 0, heldWidth_, heldHeight_ }));
-}
-
-void Presenter::remember(const PixelView& pixels, const DeviceRect& r)
-{
-    const std::size_t bytes = static_cast<std::size_t>(r.width) * 4;
-    for (int y = r.y; y < r.y + r.height; ++y)
-        std::memcpy(held_.data() + static_cast<std::size_t>(y) * heldWidth_ + r.x,
-            pixels.data + static_cast<std::size_t>(y) * pixels.stride + static_cast<std::size_t>(r.x) * 4, bytes);
-}
-
-std::size_t Presenter::send(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r, bool mayShare)
-{
-    const std::size_t area = static_cast<std::size_t>(r.width) * r.height;
+    const std::size_t area = static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height);
     if (!format_.direct) {
-        presentConverted(d, gc, pixels, r);
+        presentConverted(d, gc, pixels, r, { r.x, r.y });
         return area * static_cast<std::size_t>(format_.bitsPerPixel > 0 ? format_.bitsPerPixel : 32) / 8;
     }
     // Shared memory saves the socket a copy of a large area, but its
-    // completion event is a wake-up of its own: only what the server lost,
-    // never a tick's change, goes that way, and a small area never does.
+    // completion event is a wake-up of its own: a tick's change is never
+    // that large.
     constexpr std::size_t kSharedFrom = 64 * 1024;
-    if (!mayShare || area * 4 < kSharedFrom || !presentShared(d, gc, pixels, r))
-        presentPlain(d, gc, pixels, r);
+    if (area * 4 < kSharedFrom || !presentShared(d, gc, pixels, r))
+        presentPlain(d, gc, pixels, r, { r.x, r.y });
     return area * 4;
+}
+
+void Presenter::presentTile(Drawable d, GC gc, const PixelView& tile, DevicePoint at, DeviceSize size)
+{
+    if (!connection_.alive() || !tile.data || tile.stride < tile.width * 4)
+        return;
+    // The part of the tile inside the window.
+    const int x0 = std::max(0, -at.x);
+    const int y0 = std::max(0, -at.y);
+    const int x1 = std::min(tile.width, size.width - at.x);
+    const int y1 = std::min(tile.height, size.height - at.y);
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    const DeviceRect part { x0, y0, x1 - x0, y1 - y0 };
+    const DevicePoint to { at.x + x0, at.y + y0 };
+    if (format_.direct)
+        presentPlain(d, gc, tile, part, to);
+    else
+        presentConverted(d, gc, tile, part, to);
 }
 
 void Presenter::completed(ShmSeg segment)
@@ -420,7 +239,7 @@ bool Presenter::presentShared(Drawable d, GC gc, const PixelView& pixels, const 
     return true;
 }
 
-void Presenter::presentPlain(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r)
+void Presenter::presentPlain(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r, DevicePoint to)
 {
     // An image header over the core's own pixels: nothing is copied here.
     XImage image {};
@@ -440,11 +259,11 @@ void Presenter::presentPlain(Drawable d, GC gc, const PixelView& pixels, const D
     image.blue_mask = format_.blueMask;
     if (!XInitImage(&image))
         return;
-    XPutImage(connection_.display(), d, gc, &image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.width),
+    XPutImage(connection_.display(), d, gc, &image, r.x, r.y, to.x, to.y, static_cast<unsigned>(r.width),
         static_cast<unsigned>(r.height));
 }
 
-void Presenter::presentConverted(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r)
+void Presenter::presentConverted(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r, DevicePoint to)
 {
     const int bpp = format_.bitsPerPixel > 0 ? format_.bitsPerPixel : 32;
     const int pad = format_.scanlinePad > 0 ? format_.scanlinePad : 32;
@@ -491,7 +310,7 @@ void Presenter::presentConverted(Drawable d, GC gc, const PixelView& pixels, con
             XPutPixel(&image, x, y, pixel);
         }
     }
-    XPutImage(dpy, d, gc, &image, 0, 0, r.x, r.y, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
+    XPutImage(dpy, d, gc, &image, 0, 0, to.x, to.y, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
 }
 
 } // namespace pm::x11

@@ -1,13 +1,13 @@
 // Getting the core's pixels onto a window. The core draws 32-bit ARGB; on a
 // 24- or 32-bit TrueColor visual with the usual masks that is already what
 // the server wants and goes out untouched, through shared memory when the
-// server is on this machine. Any other visual gets a converted copy.
+// server is on this machine and the area is large. Any other visual gets a
+// converted copy.
 //
-// Each surface keeps a copy of what the server holds, so a present sends
-// only the pixels that differ from it: a clock's tick changes a digit or
-// two, a few hundred bytes, where the whole window would be twenty
-// kilobytes. What the server may have lost (an Expose, a new size, a
-// showing) goes out whole.
+// The core hands over just the pels that changed (a clock's tick: the pels
+// of a digit or two, a few hundred bytes, where the whole window would be
+// twenty kilobytes), so what it hands over goes out as it is: no copy of
+// what the server holds is kept to compare with.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -73,9 +73,8 @@ private:
     bool busy_ = false;
 };
 
-// Shows a surface's damage: what changed since the last present, through
-// XPutImage straight from the core's pixels or from a converted copy; a
-// large area that the server has lost goes through shared memory.
+// Shows a surface's damage, through XPutImage straight from the core's
+// pixels or from a converted copy; a large area goes through shared memory.
 class Presenter {
 public:
     Presenter(Connection& c, const PixelFormat& f)
@@ -85,44 +84,25 @@ public:
     }
 
     // Returns the bytes of pixels sent.
-    std::size_t present(Drawable d, GC gc, const PixelView& pixels, DeviceRect damage);
+    [[gnu::hot]] std::size_t present(Drawable d, GC gc, const PixelView& pixels, DeviceRect damage);
+    // A tile of pixels with its top-left pel at `at` of a window of `size`.
+    [[gnu::hot]] void presentTile(Drawable d, GC gc, const PixelView& tile, DevicePoint at, DeviceSize size);
     // A shared memory put has been done with.
     void completed(ShmSeg segment);
-    // The server no longer holds these pixels (an Expose), or none of them
-    // (a new size, an unmapped window shown again).
-    void lost(const DeviceRect& r);
-    void lostAll() { held_.clear(); }
 
 private:
-    std::size_t send(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r, bool mayShare);
     bool presentShared(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r);
-    void presentPlain(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r);
-    void presentConverted(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r);
-    void remember(const PixelView& pixels, const DeviceRect& r);
+    // The pels r of pixels, put at `to` of the window.
+    [[gnu::hot]] void presentPlain(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r, DevicePoint to);
+    void presentConverted(Drawable d, GC gc, const PixelView& pixels, const DeviceRect& r, DevicePoint to);
 
     Connection& connection_;
     const PixelFormat& format_;
     std::unique_ptr<SharedImage> shared_;
     std::vector<char> converted_;
-    // What the server holds, the core's pixels as last sent; empty before
-    // the first present and after a loss of all.
-    std::vector<std::uint32_t> held_;
-    int heldWidth_ = 0;
-    int heldHeight_ = 0;
-    DeviceRect unknown_; // the part of held_ that the server may have lost
 };
 
 // The damage inside both the pixels and the window; empty when nothing is.
-DeviceRect ClipDamage(const PixelView& pixels, DeviceRect damage);
-
-// The rectangles of `area` where `now` differs from `before` (two pictures of
-// one size): few of them, each tight around its change. Changed columns with
-// small gaps between them make a band; the changed rows of a band, with small
-// gaps, one rectangle. Every differing pixel is in exactly one rectangle.
-std::vector<DeviceRect> ChangedAreas(const PixelView& before, const PixelView& now, const DeviceRect& area);
-
-// The bounding box of what is left of `a` once `b` is taken away: exact when
-// `b` takes a whole side of `a` off.
-DeviceRect Subtract(const DeviceRect& a, const DeviceRect& b);
+[[gnu::hot]] DeviceRect ClipDamage(const PixelView& pixels, DeviceRect damage);
 
 } // namespace pm::x11

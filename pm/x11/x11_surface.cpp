@@ -234,7 +234,6 @@ void Surface::show(bool visible)
     if (visible) {
         // An unmapped window keeps nothing that was put on it.
         if (!shown_) {
-            presenter_.lostAll();
             awaitingAnswerUntil_ = MonotonicMillis() + kAnswerWait;
             awaitingMap_ = true;
         }
@@ -262,11 +261,6 @@ void Surface::mapped()
         awaitingAnswerUntil_ = std::min(awaitingAnswerUntil_, MonotonicMillis() + kAnswerAfterMap);
 }
 
-void Surface::exposed(const DeviceRect& r)
-{
-    presenter_.lost(r);
-    fillBeyondPixels(r);
-}
 
 void Surface::fillBeyondPixels(const DeviceRect& r)
 {
@@ -292,6 +286,12 @@ std::size_t Surface::present(const PixelView& pixels, DeviceRect damage)
     if (!connection_.alive() || gone())
         return 0;
     return presenter_.present(window(), gc_.get(), pixels, damage);
+}
+
+void Surface::presentTile(const PixelView& tile, DevicePoint at)
+{
+    if (connection_.alive() && !gone())
+        presenter_.presentTile(window(), gc_.get(), tile, at, { rect_.width, rect_.height });
 }
 
 } // namespace pm::x11

@@ -111,9 +111,11 @@ public:
     void setTitle(std::string_view title);
     void show(bool visible);
     // Returns the bytes of pixels sent.
-    std::size_t present(const PixelView& pixels, DeviceRect damage);
-    // The server lost the window's pixels there (an Expose).
-    void exposed(const DeviceRect& r);
+    [[gnu::hot]] std::size_t present(const PixelView& pixels, DeviceRect damage);
+    [[gnu::hot]] void presentTile(const PixelView& tile, DevicePoint at);
+    // The server lost the window's pixels there (an Expose): the room past
+    // the core's pixels gets its ground again; the core presents the rest.
+    void exposed(const DeviceRect& r) { fillBeyondPixels(r); }
     void shmCompleted(ShmSeg segment) { presenter_.completed(segment); }
 
 private:

@@ -42,6 +42,18 @@ struct DeviceRect {
     friend bool operator==(const DeviceRect&, const DeviceRect&) = default;
 };
 
+// The part of a that lies in b; empty when none does.
+constexpr DeviceRect IntersectDeviceRects(const DeviceRect& a, const DeviceRect& b)
+{
+    const int x0 = a.x > b.x ? a.x : b.x;
+    const int y0 = a.y > b.y ? a.y : b.y;
+    const int x1 = a.x + a.width < b.x + b.width ? a.x + a.width : b.x + b.width;
+    const int y1 = a.y + a.height < b.y + b.height ? a.y + a.height : b.y + b.height;
+    if (x1 <= x0 || y1 <= y0)
+        return {};
+    return { x0, y0, x1 - x0, y1 - y0 };
+}
+
 // ---- The window system's limits: X carries positions in 16 bits with a sign
 // and sizes from 1 to 32767. The core hands over any rectangle; a backend
 // holds it to these (the headless desktop too, so that tests see what X
@@ -209,6 +221,14 @@ public:
     virtual void raiseSurface(SurfaceId id) = 0;
     // Copies the damaged part of the surface's pixels to the screen.
     virtual void present(SurfaceId id, const PixelView& pixels, DeviceRect damage) = 0;
+    // Copies a tile of pixels to the screen, its top-left pel at `at` in the
+    // surface: pels the core has not put into the surface's pixels yet (a
+    // tick's glyphs, drawn from the pels kept for them). Only a backend that
+    // keeps no pictures of its own built from the surface's pixels can show
+    // a tile alone (X11, the headless desktop); for any other the core puts
+    // the tile into the pixels first and presents those.
+    virtual bool showsTiles() const { return false; }
+    virtual void presentTile(SurfaceId, const PixelView&, DevicePoint) { }
 
     // Grabs pointer and keyboard for the surface until released; false when
     // the desktop refuses.

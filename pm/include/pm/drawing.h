@@ -21,6 +21,7 @@ namespace pm {
 // ------------------------------------------------------------------ colours
 struct Rgb {
     double r, g, b;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 // A CLR_* index as red, green and blue; `fallback` (CLR_BLACK for text,
 // anything else for grounds) answers for a value that is no colour.

@@ -52,6 +52,8 @@ public:
     void showSurface(SurfaceId id, bool visible) override;
     void raiseSurface(SurfaceId id) override;
     void present(SurfaceId id, const PixelView& pixels, DeviceRect damage) override;
+    bool showsTiles() const override { return true; }
+    void presentTile(SurfaceId id, const PixelView& tile, DevicePoint at) override;
     bool grabInput(SurfaceId id) override;
     void releaseInput() override;
     DevicePoint pointerPosition() const override { return pointer_; }
@@ -149,6 +151,8 @@ public:
     std::uint64_t activity() const { return activity_; }
 
 private:
+    // The pels `part` of `from` onto a surface, the part's corner at `at`.
+    void show(SurfaceId id, const PixelView& from, DeviceRect part, DevicePoint at);
     void inject(Event e);
     void keyEvent(USHORT virtualKey, std::string text, USHORT modifiers, bool up, bool repeat);
     void pointerEvent(EventKind kind, int button, DevicePoint p, USHORT modifiers = 0);

@@ -38,6 +38,8 @@ bool IsControlCharacter(char32_t cp);
 bool LocaleIsUtf8();
 // Decodes text in the locale's encoding; bytes that do not decode give U+FFFD.
 std::u32string DecodeText(std::string_view text);
+// The same into out, whose room is reused.
+void DecodeText(std::string_view text, std::u32string& out);
 // Text in the locale's encoding as UTF-8; bytes that do not decode become
 // U+FFFD.
 std::string ToUtf8(std::string_view text);

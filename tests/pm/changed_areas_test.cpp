@@ -1,6 +1,6 @@
-// What a present sends: the rectangles where a picture differs from what the
-// server holds. Putting them onto the old picture must give the new one, and
-// a small change must cost a small rectangle.
+// What a drawing sends: the rectangles where a picture differs from what it
+// was. Putting them onto the old picture must give the new one, and a small
+// change must cost a small rectangle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "pm/backend.h"
-#include "pm/x11/x11_image.h"
-#include "support/case_name.h"
+#include "pm/wm/changed_areas.h"
 
 namespace {
 
 using pm::DeviceRect;
-using pm::x11::ChangedAreas;
-using zorvik_test::PrintTo;
+using pm::ChangedAreas;
 
 struct Picture {
     int width;
@@ -152,32 +150,5 @@ TEST(ChangedAreas, AppliedTheyAlwaysGiveTheNewPicture)
         ASSERT_LE(Area(rects), box) << "round " << round;
     }
 }
-
-struct SubtractCase {
-    const char* name;
-    DeviceRect a;
-    DeviceRect b;
-    DeviceRect expected;
-};
-
-class SubtractLost : public ::testing::TestWithParam<SubtractCase> { };
-
-TEST_P(SubtractLost, LeavesTheBoundingBoxOfWhatIsLeft)
-{
-    const SubtractCase& c = GetParam();
-    EXPECT_EQ(pm::x11::Subtract(c.a, c.b), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, SubtractLost,
-    ::testing::Values(SubtractCase { "CoveredWhole", { 0, 0, 10, 10 }, { -1, -1, 20, 20 }, {} },
-        SubtractCase { "Apart", { 0, 0, 10, 10 }, { 20, 0, 5, 5 }, { 0, 0, 10, 10 } },
-        SubtractCase { "TopRows", { 0, 0, 10, 10 }, { 0, 0, 10, 4 }, { 0, 4, 10, 6 } },
-        SubtractCase { "BottomRows", { 0, 0, 10, 10 }, { 0, 7, 10, 9 }, { 0, 0, 10, 7 } },
-        SubtractCase { "LeftColumns", { 0, 0, 10, 10 }, { -5, 0, 8, 10 }, { 3, 0, 7, 10 } },
-        SubtractCase { "RightColumns", { 0, 0, 10, 10 }, { 6, -2, 4, 14 }, { 0, 0, 6, 10 } },
-        // A hole in the middle leaves the whole box still to send.
-        SubtractCase { "Hole", { 0, 0, 10, 10 }, { 2, 2, 3, 3 }, { 0, 0, 10, 10 } },
-        SubtractCase { "MiddleBand", { 0, 0, 10, 10 }, { 0, 3, 10, 3 }, { 0, 0, 10, 10 } }),
-    zorvik_test::CaseName);
 
 } // namespace
