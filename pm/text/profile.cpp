@@ -496,15 +496,8 @@ public:
         event._sigev_un._tid = ::gettid();
         if (::timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0)
             return;
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
-        itimerspec when {};
-        when.it_value = { static_cast<time_t>(seconds.count()),
-                          static_cast<long>(std::chrono::nanoseconds(wait - seconds).count()) };
-        when.it_interval = { 0, 10'000'000 };
-        if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0)
-            when.it_value.tv_nsec = 1; // zero would disarm it
         const sigset_t own = ownSignal();
-        if (::timer_settime(timer_, 0, &when, nullptr) != 0 || pthread_sigmask(SIG_UNBLOCK, &own, &mask_) != 0) {
+        if (!set(wait) || pthread_sigmask(SIG_UNBLOCK, &own, &mask_) != 0) {
             ::timer_delete(timer_);
             return;
         }
@@ -529,8 +522,29 @@ public:
 
     bool armed() const noexcept { return armed_; }
     bool passed() const { return std::chrono::steady_clock::now() >= end_; }
+    // The same wait once more, from now.
+    void restart(std::chrono::milliseconds wait)
+    {
+        end_ = std::chrono::steady_clock::now() + wait;
+        // Should the timer not take the new time, it goes on signalling
+        // every few milliseconds, and the wait still ends when this passes.
+        if (armed_)
+            (void)set(wait);
+    }
 
 private:
+    bool set(std::chrono::milliseconds wait)
+    {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+        itimerspec when {};
+        when.it_value = { static_cast<time_t>(seconds.count()),
+                          static_cast<long>(std::chrono::nanoseconds(wait - seconds).count()) };
+        when.it_interval = { 0, 10'000'000 };
+        if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0)
+            when.it_value.tv_nsec = 1; // zero would disarm it
+        return ::timer_settime(timer_, 0, &when, nullptr) == 0;
+    }
+
     static int signal() { return SIGRTMIN + 1; }
     static sigset_t ownSignal()
     {
@@ -552,10 +566,15 @@ private:
 // however busy the machine, and it has a deadline, so that a lock that is
 // never let go cannot keep the clock from ending: a signal that is to end it
 // does not interrupt the wait (its handler restarts the calls it lands in).
+// Linux does not hand a lock over in turn: a writer that lets go and comes
+// straight back can have it again before a waiter of a busy machine has been
+// woken. So the deadline counts only the time in which nobody has written:
+// while the file that the lock guards changes, the lock is busy, not stuck,
+// and the wait goes on, up to ten deadlines in all.
 class FileLock {
 public:
     // O_NONBLOCK: a FIFO in the lock file's place must not hang the save.
-    explicit FileLock(const std::string& path)
+    FileLock(const std::string& path, const std::string& guarded)
         : path_(path), fd_(openFile(path, O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600))
     {
         if (!fd_) {
@@ -566,6 +585,9 @@ public:
         // wait. Without a timer no call may block, and the wait is a loop of
         // tries.
         std::optional<Deadline> deadline;
+        std::optional<FileState> written;
+        std::chrono::milliseconds wait {};
+        int deadlinesLeft = 10;
         for (;;) {
             if (lock(deadline && deadline->armed() ? LOCK_EX : LOCK_EX | LOCK_NB))
                 return;
@@ -575,10 +597,16 @@ public:
             }
             if (!deadline) {
                 const bool stuck = stuckLocks().contains(path);
-                deadline.emplace(stuck ? std::min(ProfileFiles().lockWait, std::chrono::milliseconds(100))
-                                       : ProfileFiles().lockWait);
+                wait = stuck ? std::min(ProfileFiles().lockWait, std::chrono::milliseconds(100))
+                             : ProfileFiles().lockWait;
+                written = stateOf(guarded);
+                deadline.emplace(wait);
             } else if (deadline->passed()) {
-                break;
+                const std::optional<FileState> now = stateOf(guarded);
+                if (now == written || --deadlinesLeft == 0)
+                    break;
+                written = now;
+                deadline->restart(wait);
             } else if (errno == EWOULDBLOCK) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
@@ -598,6 +626,25 @@ public:
     const std::string& failure() const noexcept { return failure_; }
 
 private:
+    // What says that a file has been written: every write replaces it.
+    struct FileState {
+        dev_t device;
+        ino_t inode;
+        timespec changed;
+        bool operator==(const FileState& other) const noexcept
+        {
+            return device == other.device && inode == other.inode && changed.tv_sec == other.changed.tv_sec
+                && changed.tv_nsec == other.changed.tv_nsec;
+        }
+    };
+    static std::optional<FileState> stateOf(const std::string& path)
+    {
+        struct stat info {};
+        if (uninterrupted([&] { return ::stat(path.c_str(), &info); }) != 0)
+            return std::nullopt;
+        return FileState { info.st_dev, info.st_ino, info.st_ctim };
+    }
+
     // True when locked; else errno says why not. A lock that was had ends the
     // short waits of a lock that was stuck.
     bool lock(int operation)
@@ -992,7 +1039,7 @@ std::string storeValue(const std::string& path, std::string_view app, std::strin
     const auto target = followFinalLinks(path);
     if (!target)
         return describe("cannot follow its link", errno);
-    const FileLock lock(*target + ".lock");
+    const FileLock lock(*target + ".lock", *target);
     if (!lock.held())
         return lock.failure();
     removeStaleTemporaries(*target);

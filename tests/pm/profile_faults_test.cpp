@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -276,6 +277,36 @@ TEST_F(ProfileFaults, AStuckLockHoldsUpOnlyTheFirstWriteUntilItIsHadAgain)
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     EXPECT_GE(failedWrite("POSITION"), std::chrono::milliseconds(1000));
     ::close(holder);
+    EXPECT_EQ(readFile(file), newText);
+}
+
+// A lock that others take in turn is busy, not stuck: while the file it
+// guards keeps being written, a waiter waits past its deadline. The holder
+// here stands in for such a queue of writers: it holds the lock five
+// deadlines long and puts a new file in the profile's place all the while.
+TEST_F(ProfileFaults, ABusyLockIsWaitedForPastTheDeadline)
+{
+    const fs::path file = freshProfile();
+    pm::ProfileFiles().lockWait = std::chrono::milliseconds(200);
+    const int holder = ::open((file.string() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    std::thread queue([&] {
+        for (int turn = 0; turn < 20; ++turn) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const fs::path next = file.string() + ".next";
+            writeFile(next, oldText);
+            fs::rename(next, file);
+        }
+        ::flock(holder, LOCK_UN);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const bool stored = write(HINI_SYSTEMPROFILE, "Zorvik", "K", { 2 });
+    const auto waited = std::chrono::steady_clock::now() - start;
+    queue.join();
+    ::close(holder);
+    EXPECT_TRUE(stored);
+    EXPECT_GE(waited, std::chrono::milliseconds(900));
     EXPECT_EQ(readFile(file), newText);
 }
 
