@@ -16,6 +16,7 @@
 //   desktop.cpp    the work area; identity.cpp the program's icon and owner
 //   backends.cpp   which desktop opens, from the program's backend table
 //   dos.cpp        the Dos* services; trace.cpp what a test's tracer sees
+//   prf.cpp        the Prf* calls over the profile room (pm/profile)
 // The headers: window.h (the window record), frame.h, fonts.h, trace.h,
 // tracking.h, identity.h; the public side is pm/include/pm (pm.h, builtin.h,
 // drawing.h). The built-in controls' classes come from the runtime

@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "pm/text/profile.h"
+#include "pm/profile/profile.h"
 #include "profile_support.h"
 
 namespace {
