@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "check.h"
-#include "profile.h"
+#include "profile_document.h"
 
 namespace {
 

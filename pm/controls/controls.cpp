@@ -266,15 +266,9 @@ struct ButtonState : ControlData {
     bool checked = false;
 };
 
-// The button's state, made with its first message; nullptr for no window.
-ButtonState* StateOf(HWND hwnd)
-{
-    if (ButtonState* state = ControlDataOf<ButtonState>(hwnd))
-        return state;
-    if (!SetControlData(hwnd, std::make_unique<ButtonState>()))
-        return nullptr;
-    return ControlDataOf<ButtonState>(hwnd);
-}
+// The button's state, made with its window at WM_CREATE; nullptr for no
+// window.
+ButtonState* StateOf(HWND hwnd) { return ControlDataOf<ButtonState>(hwnd); }
 
 ULONG Kind(HWND hwnd) { return StyleOf(hwnd) & 0x0F; }
 
@@ -408,9 +402,12 @@ void PaintButton(HWND hwnd, const ButtonState& state)
 
 MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
+    // A button that cannot keep its state refuses to be made.
+    if (msg == WM_CREATE)
+        return SetControlData(hwnd, std::make_unique<ButtonState>()) ? nullptr : reinterpret_cast<MRESULT>(TRUE);
     ButtonState* state = StateOf(hwnd);
     if (!state)
-        return nullptr;
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
     case WM_PAINT:
         PaintButton(hwnd, *state);

@@ -47,6 +47,15 @@ struct StaticControlData {
     USHORT resource;
 };
 
+// A value set's control data at WinCreateWindow: the size of its grid. Eight
+// bytes, as a dialog template holds them; without it the grid is one item.
+struct ValueSetControlData {
+    ULONG cb;
+    USHORT rows;
+    USHORT columns;
+};
+static_assert(sizeof(ValueSetControlData) == 8);
+
 // ---- a window as a control reads it
 inline ULONG StyleOf(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }
 

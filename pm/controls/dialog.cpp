@@ -242,11 +242,7 @@ HWND CreateDialog(HWND owner, PFNWP proc, const DialogTemplate& t, PVOID createP
     SetControlData(dialog, std::make_unique<DialogState>());
 
     for (const DialogItem& item : t.controls) {
-        struct {
-            ULONG size;
-            USHORT rows;
-            USHORT columns;
-        } valueSetData { 8, item.rows, item.columns };
+        ValueSetControlData valueSetData { sizeof(ValueSetControlData), item.rows, item.columns };
         StaticControlData staticData { sizeof(StaticControlData), item.textResource };
         void* ctlData = item.rows || item.columns ? &valueSetData : nullptr;
         if (item.textResource && item.className && std::string_view(item.className) == WC_STATIC)

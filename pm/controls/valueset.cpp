@@ -216,14 +216,9 @@ std::optional<Cell> Step(const Grid& g, Cell from, USHORT vk, bool ctrl)
 MRESULT ValueSetProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     if (msg == WM_CREATE) {
-        // Control data: ULONG size (8), USHORT rows, USHORT columns.
-        struct CreateData {
-            ULONG size;
-            USHORT rows;
-            USHORT columns;
-        };
-        CreateData data { 8, 1, 1 };
-        if (const auto* given = static_cast<const CreateData*>(mp1); given && given->size >= sizeof(CreateData))
+        ValueSetControlData data { sizeof(ValueSetControlData), 1, 1 };
+        if (const auto* given = static_cast<const ValueSetControlData*>(mp1);
+            given && given->cb >= sizeof(ValueSetControlData))
             data = *given;
         SetControlData(hwnd, std::make_unique<Grid>(data.rows, data.columns));
         return nullptr;

@@ -1,17 +1,15 @@
 // The text room, pm/text: what the window manager needs to know about text
-// and the bytes it keeps, with no window in sight.
+// and the program's pictures, with no window in sight.
 //   font.h     fonts, text measuring and drawing, how glyphs are rasterised
 //              (start reading here, at Font::open); glyph_table.cpp the
 //              table of glyph images that cairo composites text from
 //   utf8.cpp   UTF-8 and the locale's encoding: the one decoder and encoder,
 //              declared in the public pm/utf8.h for every room
 //   image.h    the program's bitmap and pointer resources as pixels
-//   profile.h  the profile files' text form, read and written one key at a time
-//   profile_files.h  the file calls the profile makes, replaceable by tests
 //   identity.cpp  the program's names and folders (the public pm/identity.h),
 //              here because every room links this one
 // The room sees only the public headers in pm/include/pm/; the window
-// manager and the backends link it.
+// manager, the profile room and the backends link it.
 //
 // Fonts for text drawing: one fontconfig match for a face and size, with the
 // font's fallback list for characters the face lacks, and per-character glyph

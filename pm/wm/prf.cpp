@@ -1,5 +1,5 @@
 // The profile calls: what they check of their arguments and the buffer they
-// fill. The files themselves are the text room's (profile.h).
+// fill. The files themselves are the profile room's (pm/profile).
 #include <algorithm>
 #include <cstring>
 #include <span>

@@ -19,6 +19,7 @@
 //   backends.cpp   which desktop opens, from the program's backend table
 //   dos.cpp        the Dos* services (local_time.h); trace.cpp what a test's
 //                  tracer sees; stack.cpp the stack given back after the start
+//   prf.cpp        the Prf* calls over the profile room (pm/profile)
 // The headers: window.h (the window record), frame.h, fonts.h, trace.h,
 // tracking.h, identity.h; the public side is pm/include/pm (pm.h, builtin.h,
 // drawing.h). The built-in controls' classes come from the runtime

@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "pm/text/profile.h"
+#include "pm/profile/profile_document.h"
 #include "profile_support.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
-#include "pm/text/profile.h"
+#include "pm/profile/profile.h"
 #include "profile_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "pm/text/profile.h"
+#include "pm/profile/profile.h"
 #include "profile_support.h"
 
 namespace {

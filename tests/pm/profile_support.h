@@ -18,7 +18,7 @@
 
 #include "pm/identity.h"
 #include "pm/pm.h"
-#include "pm/text/profile_files.h"
+#include "pm/profile/profile_files.h"
 
 namespace profile_test {
 

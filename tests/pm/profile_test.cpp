@@ -17,7 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "pm/text/profile.h"
+#include "pm/profile/profile.h"
+#include "pm/profile/profile_document.h"
 #include "pm/pm.h"
 #include "profile_support.h"
 

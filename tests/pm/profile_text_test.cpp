@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "pm/text/profile.h"
+#include "pm/profile/profile_document.h"
 #include "profile_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
-// The profile's text form, shared by the profile calls and their tests: where
-// each profile file lives, which names it can hold, one file's lines, searched
-// and changed one key at a time, and one key read or written in its file.
+// One profile file's text on its own, which touches no file: the names a file
+// can hold, and its lines, searched and changed one key at a time
+// (document.cpp, which also says what a file looks like).
 #pragma once
 
 #include <cstddef>
@@ -10,35 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "pm/pm.h"
-
 namespace pm {
-
-// The file behind hini as the environment says now: $SYSTEM_INI or $USER_INI
-// when set, else system.ini or user.ini in $XDG_CONFIG_HOME/FOLDER/ (an
-// absolute XDG_CONFIG_HOME only, as XDG asks), else in ~/.config/FOLDER/,
-// FOLDER the program's config folder (pm/identity.h). nullopt for any other
-// handle, or when no home folder or no config folder is known.
-std::optional<std::string> ProfilePath(HINI hini);
 
 // A name as the file holds it: surrounding blanks stripped. nullopt when
 // nothing is left or when the name could not be read back from its line (a
 // line break in either; in a key also '=', or a leading ';' or '[').
 std::optional<std::string> ProfileAppName(std::string_view app);
 std::optional<std::string> ProfileKeyName(std::string_view key);
-
-// The value of key in app in hini's file; nullopt when a name cannot be held,
-// the file is missing or unreadable (over 1 MiB counts as unreadable), or the
-// entry is absent or broken.
-std::optional<std::vector<std::byte>> QueryProfileValue(HINI hini, std::string_view app, std::string_view key);
-
-// Makes value the whole value of key in app in hini's file, creating the file
-// and its folders when needed, under a lock and by replacing the file whole.
-// false when nothing was changed: a name cannot be held, the file cannot be
-// read or written, is not ours to replace, or this key's query found it
-// unreadable (see profile.cpp); a failure also says why in one line on
-// standard error.
-bool WriteProfileValue(HINI hini, std::string_view app, std::string_view key, std::span<const std::byte> value);
 
 // One profile file, line by line: the parser and writer on their own, which
 // touch no file. Every line but those set() changes is given back by text()
