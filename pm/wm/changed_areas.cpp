@@ -8,7 +8,7 @@
 namespace pm {
 namespace {
 
-DeviceRect clipped(const PixelView& pixels, const DeviceRect& r)
+DeviceRect Clipped(const PixelView& pixels, const DeviceRect& r)
 {
     const int x0 = std::max(0, r.x);
     const int y0 = std::max(0, r.y);
@@ -31,7 +31,7 @@ std::uint32_t pixelAt(const PixelView& v, int x, int y)
     return p;
 }
 
-bool rowDiffers(const PixelView& a, const PixelView& b, int y, int x0, int x1)
+bool RowDiffers(const PixelView& a, const PixelView& b, int y, int x0, int x1)
 {
     const std::size_t offset = static_cast<std::size_t>(x0) * 4;
     return std::memcmp(a.data + static_cast<std::size_t>(y) * a.stride + offset,
@@ -43,7 +43,7 @@ bool rowDiffers(const PixelView& a, const PixelView& b, int y, int x0, int x1)
 // tick changes a few digits of a wide row: eight pels at a time are passed
 // over with a few word compares, and only a block that differs is looked at
 // pel by pel.
-void markChangedColumns(const PixelView& a, const PixelView& b, int y, int x0, int x1, char* changed)
+void MarkChangedColumns(const PixelView& a, const PixelView& b, int y, int x0, int x1, char* changed)
 {
     const std::uint8_t* pa = a.data + static_cast<std::size_t>(y) * a.stride;
     const std::uint8_t* pb = b.data + static_cast<std::size_t>(y) * b.stride;
@@ -69,7 +69,7 @@ void markChangedColumns(const PixelView& a, const PixelView& b, int y, int x0, i
 std::vector<DeviceRect> ChangedAreas(const PixelView& before, const PixelView& now, const DeviceRect& area)
 {
     std::vector<DeviceRect> out;
-    const DeviceRect a = clipped(now, area);
+    const DeviceRect a = Clipped(now, area);
     if (a.empty())
         return out;
     if (before.width != now.width || before.height != now.height || !before.data) {
@@ -81,10 +81,10 @@ std::vector<DeviceRect> ChangedAreas(const PixelView& before, const PixelView& n
     std::vector<char> changedColumn(static_cast<std::size_t>(a.width), 0);
     bool any = false;
     for (int y = a.y; y < y1; ++y) {
-        if (!rowDiffers(before, now, y, a.x, x1))
+        if (!RowDiffers(before, now, y, a.x, x1))
             continue;
         any = true;
-        markChangedColumns(before, now, y, a.x, x1, changedColumn.data());
+        MarkChangedColumns(before, now, y, a.x, x1, changedColumn.data());
     }
     if (!any)
         return out;
@@ -111,7 +111,7 @@ std::vector<DeviceRect> ChangedAreas(const PixelView& before, const PixelView& n
             top = -1;
         };
         for (int y = a.y; y < y1; ++y) {
-            if (!rowDiffers(before, now, y, bandStart, bandEnd)) {
+            if (!RowDiffers(before, now, y, bandStart, bandEnd)) {
                 if (top >= 0 && y - bottom >= kRowGap)
                     emit();
                 continue;

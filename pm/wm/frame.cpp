@@ -26,7 +26,7 @@ LONG FrameBorder(const Window& frame)
 
 namespace {
 
-LONG titleBarHeight(const Window& frame)
+LONG TitleBarHeight(const Window& frame)
 {
     return (frame.className == WC_FRAME && (frame.frameFlags & FCF_TITLEBAR)) ? WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR)
                                                                              : 0;
@@ -37,13 +37,13 @@ LONG titleBarHeight(const Window& frame)
 RECTL FrameInterior(const Window& frame)
 {
     const LONG b = FrameBorder(frame);
-    return RECTL { b, b, frame.cx - b, frame.cy - b - titleBarHeight(frame) };
+    return RECTL { b, b, frame.cx - b, frame.cy - b - TitleBarHeight(frame) };
 }
 
-void formatFrame(Window& frame)
+void FormatFrame(Window& frame)
 {
     const LONG b = FrameBorder(frame);
-    const LONG t = titleBarHeight(frame);
+    const LONG t = TitleBarHeight(frame);
     if (HWND client = WinWindowFromID(frame.hwnd, FID_CLIENT))
         WinSetWindowPos(client, NULLHANDLE, b, b, std::max<LONG>(0, frame.cx - 2 * b),
             std::max<LONG>(0, frame.cy - 2 * b - t), SWP_MOVE | SWP_SIZE);
@@ -52,10 +52,10 @@ void formatFrame(Window& frame)
 namespace {
 
 // Whether a point in the frame's own coordinates lies on its title bar.
-bool onTitleBar(const Window& frame, POINTL pt)
+bool OnTitleBar(const Window& frame, POINTL pt)
 {
     const LONG b = FrameBorder(frame);
-    const LONG t = titleBarHeight(frame);
+    const LONG t = TitleBarHeight(frame);
     return t > 0 && pt.x >= b && pt.x < frame.cx - b && pt.y >= frame.cy - b - t && pt.y < frame.cy - b;
 }
 
@@ -64,12 +64,12 @@ bool onTitleBar(const Window& frame, POINTL pt)
 // The title bar keeps its whole height inside the area (the frame's top no
 // higher than the area's top, the bar no lower than its bottom) and a grip
 // of its width, four bar heights or all of a narrower bar, inside it across.
-RECTL titleDragBoundary(const Window& frame)
+RECTL TitleDragBoundary(const Window& frame)
 {
     RECTL area { 0, 0, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN) };
     WinQueryDesktopWorkArea(HWND_DESKTOP, &area);
     const std::int64_t b = FrameBorder(frame);
-    const std::int64_t t = titleBarHeight(frame);
+    const std::int64_t t = TitleBarHeight(frame);
     const std::int64_t grip = std::min<std::int64_t>(frame.cx, 4 * t);
     const std::int64_t below = std::max<std::int64_t>(0, frame.cy - b - t);
     return RECTL { SaturatedLong(area.xLeft - (frame.cx - grip)), SaturatedLong(area.yBottom - below),
@@ -78,7 +78,7 @@ RECTL titleDragBoundary(const Window& frame)
 
 // The user drags the frame by its title bar: an outline follows the pointer
 // and the frame goes where it is let go; Escape leaves it where it was.
-void dragByTitleBar(HWND hwnd)
+void DragByTitleBar(HWND hwnd)
 {
     Window* w = Session::get().find(hwnd);
     if (!w || !w->top)
@@ -86,7 +86,7 @@ void dragByTitleBar(HWND hwnd)
     TRACKINFO track {};
     track.rclTrack = RECTL { w->x, w->y, SaturatedLong(std::int64_t { w->x } + w->cx),
         SaturatedLong(std::int64_t { w->y } + w->cy) };
-    track.rclBoundary = titleDragBoundary(*w);
+    track.rclBoundary = TitleDragBoundary(*w);
     track.cxBorder = LineWidth();
     track.cyBorder = LineWidth();
     track.cxKeyboard = 8;
@@ -114,8 +114,8 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         // nothing but activate it, as on any window.
         const Window* w = Session::get().find(hwnd);
         const POINTL pt { static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)) };
-        if (w && w->top && onTitleBar(*w, pt)) {
-            dragByTitleBar(hwnd);
+        if (w && w->top && OnTitleBar(*w, pt)) {
+            DragByTitleBar(hwnd);
             return reinterpret_cast<MRESULT>(TRUE);
         }
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -137,7 +137,7 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         }
         if (w) {
             const LONG b = FrameBorder(*w);
-            const LONG t = titleBarHeight(*w);
+            const LONG t = TitleBarHeight(*w);
             // A frame without a client (a dialog) shows the dialog ground.
             if (!WinWindowFromID(hwnd, FID_CLIENT)) {
                 const RECTL inside { b, b, w->cx - b, w->cy - b - t };
@@ -168,7 +168,7 @@ BOOL WinCalcFrameRect(HWND frame, RECTL* rect, BOOL frameToClient)
     if (!w || !rect)
         return FALSE;
     const LONG b = pm::FrameBorder(*w);
-    const LONG t = pm::titleBarHeight(*w);
+    const LONG t = pm::TitleBarHeight(*w);
     const std::int64_t sign = frameToClient ? -1 : 1;
     rect->xLeft = pm::SaturatedLong(rect->xLeft - sign * b);
     rect->yBottom = pm::SaturatedLong(rect->yBottom - sign * b);

@@ -12,6 +12,6 @@ LONG FrameBorder(const Window& frame);
 // below the title bar, in the frame's coordinates.
 RECTL FrameInterior(const Window& frame);
 // Places the frame's client inside its border and under its title bar.
-void formatFrame(Window& frame);
+void FormatFrame(Window& frame);
 
 } // namespace pm

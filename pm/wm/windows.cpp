@@ -80,7 +80,7 @@ MRESULT SendTo(Window& w, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 namespace {
 
-void ensureSurface(Window& w)
+void EnsureSurface(Window& w)
 {
     const int width = std::max<LONG>(1, w.cx);
     const int height = std::max<LONG>(1, w.cy);
@@ -99,18 +99,18 @@ void ensureSurface(Window& w)
 // Whether a window or one of its children takes typed text (its class says
 // CS_TAKESTEXT): the desktop's input method is made ready only for such a
 // window.
-bool takesText(const Window& w)
+bool TakesText(const Window& w)
 {
     if (w.classStyle & pm::CS_TAKESTEXT)
         return true;
     auto& s = Session::get();
     return std::any_of(w.children.begin(), w.children.end(), [&](HWND h) {
         const Window* c = s.find(h);
-        return c && takesText(*c);
+        return c && TakesText(*c);
     });
 }
 
-std::vector<HWND>& siblingsOf(Window& w)
+std::vector<HWND>& SiblingsOf(Window& w)
 {
     auto& s = Session::get();
     if (w.parent == HWND_DESKTOP)
@@ -118,7 +118,7 @@ std::vector<HWND>& siblingsOf(Window& w)
     return s.find(w.parent)->children;
 }
 
-void destroyTree(Window& w)
+void DestroyTree(Window& w)
 {
     auto& s = Session::get();
     if (w.destroying)
@@ -133,12 +133,12 @@ void destroyTree(Window& w)
             owned.push_back(h);
     for (HWND h : owned)
         if (Window* o = s.find(h))
-            destroyTree(*o);
+            DestroyTree(*o);
 
     SendTo(w, WM_DESTROY, nullptr, nullptr);
     for (HWND child : std::vector<HWND>(w.children))
         if (Window* c = s.find(child))
-            destroyTree(*c);
+            DestroyTree(*c);
 
     std::erase_if(s.timers, [hwnd](const Timer& t) { return t.hwnd == hwnd; });
     std::erase_if(s.posted, [hwnd](const PostedMsg& p) { return p.qmsg.hwnd == hwnd; });
@@ -178,7 +178,7 @@ void ShowTopLevel(Window& w, bool show)
 {
     auto& backend = Session::get().backend();
     if (show) {
-        ensureSurface(w);
+        EnsureSurface(w);
         if (w.top->native == 0) {
             SurfaceSpec spec;
             spec.rect = DeviceRectOf(w);
@@ -189,7 +189,7 @@ void ShowTopLevel(Window& w, bool show)
             if (const Window* frame = ApplicationFrameOf(w); frame && frame->top)
                 spec.transientFor = frame->top->native;
             spec.icon = ProgramIcon();
-            spec.takesText = takesText(w);
+            spec.takesText = TakesText(w);
             w.top->native = backend.createSurface(spec);
         }
         if (!w.top->shown) {
@@ -364,7 +364,7 @@ BOOL WinDestroyWindow(HWND hwnd)
     Window* w = Session::get().find(hwnd);
     if (!w)
         return FALSE;
-    pm::destroyTree(*w);
+    pm::DestroyTree(*w);
     return TRUE;
 }
 
@@ -388,7 +388,7 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd)
         return w->children.empty() ? NULLHANDLE : w->children.front();
     case QW_NEXT:
     case QW_PREV: {
-        auto& sib = pm::siblingsOf(*w);
+        auto& sib = pm::SiblingsOf(*w);
         auto it = std::find(sib.begin(), sib.end(), hwnd);
         if (cmd == QW_NEXT) // next lower in z-order
             return it == sib.begin() ? NULLHANDLE : *(it - 1);
@@ -478,7 +478,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
     }
     const bool sized = w->cx != oldCx || w->cy != oldCy;
     if ((flags & SWP_ZORDER) && (insertBehind == HWND_TOP || insertBehind == HWND_BOTTOM)) {
-        auto& sib = pm::siblingsOf(*w);
+        auto& sib = pm::SiblingsOf(*w);
         std::erase(sib, hwnd);
         if (insertBehind == HWND_TOP)
             sib.push_back(hwnd);
@@ -489,7 +489,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
     }
     if (w->top) {
         if (sized) {
-            pm::ensureSurface(*w);
+            pm::EnsureSurface(*w);
             pm::Invalidate(*w, nullptr, true);
         }
         if ((moved || sized) && w->top->native) {
@@ -506,7 +506,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
         pm::SendTo(*w, WM_SIZE, MPFROM2SHORT(static_cast<USHORT>(oldCx), static_cast<USHORT>(oldCy)),
             MPFROM2SHORT(static_cast<USHORT>(w->cx), static_cast<USHORT>(w->cy)));
         if ((w = s.find(hwnd)) && w->className == WC_FRAME)
-            pm::formatFrame(*w);
+            pm::FormatFrame(*w);
     }
     if (!(w = s.find(hwnd)))
         return FALSE;
