@@ -24,7 +24,7 @@ DeviceRect Clipped(const PixelView& pixels, const DeviceRect& r)
 constexpr int kColumnGap = 8;
 constexpr int kRowGap = 2;
 
-std::uint32_t pixelAt(const PixelView& v, int x, int y)
+std::uint32_t PixelAt(const PixelView& v, int x, int y)
 {
     std::uint32_t p = 0;
     std::memcpy(&p, v.data + static_cast<std::size_t>(y) * v.stride + static_cast<std::size_t>(x) * 4, 4);
@@ -56,11 +56,11 @@ void MarkChangedColumns(const PixelView& a, const PixelView& b, int y, int x0, i
         if (((wa[0] ^ wb[0]) | (wa[1] ^ wb[1]) | (wa[2] ^ wb[2]) | (wa[3] ^ wb[3])) == 0)
             continue;
         for (int k = x; k < x + 8; ++k)
-            if (pixelAt(a, k, y) != pixelAt(b, k, y))
+            if (PixelAt(a, k, y) != PixelAt(b, k, y))
                 changed[k - x0] = 1;
     }
     for (; x < x1; ++x)
-        if (pixelAt(a, x, y) != pixelAt(b, x, y))
+        if (PixelAt(a, x, y) != PixelAt(b, x, y))
             changed[x - x0] = 1;
 }
 
@@ -117,10 +117,10 @@ std::vector<DeviceRect> ChangedAreas(const PixelView& before, const PixelView& n
                 continue;
             }
             int first = bandStart;
-            while (pixelAt(before, first, y) == pixelAt(now, first, y))
+            while (PixelAt(before, first, y) == PixelAt(now, first, y))
                 ++first;
             int last = bandEnd - 1;
-            while (pixelAt(before, last, y) == pixelAt(now, last, y))
+            while (PixelAt(before, last, y) == PixelAt(now, last, y))
                 --last;
             if (top < 0) {
                 top = y;

@@ -244,7 +244,7 @@ cairo_t* DrawElsewhere(PresentationSpace& ps)
     return ps->handle;
 }
 
-void fill(cairo_t* cr, const PresentationSpace& ps, const RECTL& r, Rgb c)
+void Fill(cairo_t* cr, const PresentationSpace& ps, const RECTL& r, Rgb c)
 {
     cairo_set_source_rgb(cr, c.r, c.g, c.b);
     const DeviceRect d = DeviceOf(ps, r);
@@ -252,7 +252,7 @@ void fill(cairo_t* cr, const PresentationSpace& ps, const RECTL& r, Rgb c)
     cairo_fill(cr);
 }
 
-void FillRect(PresentationSpace& ps, const RECTL& r, Rgb c) { fill(DrawElsewhere(ps), ps, r, c); }
+void FillRect(PresentationSpace& ps, const RECTL& r, Rgb c) { Fill(DrawElsewhere(ps), ps, r, c); }
 
 [[gnu::hot]] void PresentDevice(Window& top, const DeviceRect& damage)
 {
@@ -344,9 +344,9 @@ void DrawLine(cairo_t* cr, const PresentationSpace& ps, const TextLine& line, co
         cairo_clip(cr);
     }
     if (line.flags & DT_ERASERECT)
-        fill(cr, ps, line.rect, key.background);
+        Fill(cr, ps, line.rect, key.background);
     if (line.overpaint)
-        fill(cr, ps, line.box, key.background);
+        Fill(cr, ps, line.box, key.background);
     cairo_set_source_rgb(cr, key.foreground.r, key.foreground.g, key.foreground.b);
     if (box) // glyphs that reach no pel of the box would only cost their lookups
         line.font.draw(cr, key.penX, key.baseline, line.chars, box->x, box->x + box->width);

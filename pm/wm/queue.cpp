@@ -140,7 +140,7 @@ void MouseEvent(const Event& e)
         e.time, desktop);
 }
 
-void keyEvent(const Event& e)
+void KeyEvent(const Event& e)
 {
     auto& s = Session::get();
     HWND target = s.focus;
@@ -195,7 +195,7 @@ void keyEvent(const Event& e)
             MouseEvent(*e);
             break;
         case EventKind::Key:
-            keyEvent(*e);
+            KeyEvent(*e);
             break;
         case EventKind::CloseRequest:
             if (Window* top = TopLevelForSurface(e->surface))
