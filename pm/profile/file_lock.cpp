@@ -48,7 +48,8 @@ std::optional<FileState> StateOf(const std::string& path)
 
 // O_NONBLOCK: a FIFO in the lock file's place must not hang the save.
 FileLock::FileLock(const std::string& path, const std::string& guarded)
-    : path_(path), fd_(OpenFile(path, O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600))
+    : path_(path)
+    , fd_(OpenFile(path, O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600))
 {
     if (!fd_) {
         failure_ = Describe("cannot open its lock file " + path, errno);

@@ -127,8 +127,8 @@ std::string WhyNotReplace(const std::string& path, const struct stat& info)
 }
 
 // The reason the value was not stored, empty when it was.
-std::string StoreValue(const std::string& path, std::string_view app, std::string_view key,
-                       std::span<const std::byte> value)
+std::string StoreValue(
+    const std::string& path, std::string_view app, std::string_view key, std::span<const std::byte> value)
 {
     if (UnreadKeys().contains(UnreadKey(path, app, key)))
         return "the file could not be read when this key was asked for, so the value is not the file's";

@@ -168,8 +168,7 @@ FontRecord RecordOf(const std::string& named)
 bool AsRecorded(const std::string& named, const FontRecord& r)
 {
     struct stat st {};
-    if (named.empty() || ::lstat(named.c_str(), &st) != 0 || StateText(st) != r.namedState
-        || Resolved(named) != r.file)
+    if (named.empty() || ::lstat(named.c_str(), &st) != 0 || StateText(st) != r.namedState || Resolved(named) != r.file)
         return false;
     const int fd = ::open(r.file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
@@ -418,11 +417,11 @@ bool Store(const std::string& file, const Entry& entry, const std::vector<std::s
         text += "path\t" + Escape(PathState(p)) + '\t' + Escape(p) + '\n';
     for (const auto& [e, font] : c.entries) {
         const FontRendering& r = e.configured;
-        text += "entry\t" + Escape(e.request) + '\t' + SizeText(e.pixelSize) + '\t' + std::to_string(CodeOf(r.antialias))
-            + '\t' + std::to_string(CodeOf(r.hinting)) + '\t' + std::to_string(CodeOf(r.hintStyle)) + '\t'
-            + std::to_string(CodeOf(r.subpixelOrder)) + '\t' + std::to_string(CodeOf(r.lcdFilter)) + '\t'
-            + Escape(e.prepared) + '\t' + Escape(e.fontFile) + '\t' + Escape(font.namedState) + '\t'
-            + Escape(font.file) + '\t' + Escape(font.fileState) + '\n';
+        text += "entry\t" + Escape(e.request) + '\t' + SizeText(e.pixelSize) + '\t'
+            + std::to_string(CodeOf(r.antialias)) + '\t' + std::to_string(CodeOf(r.hinting)) + '\t'
+            + std::to_string(CodeOf(r.hintStyle)) + '\t' + std::to_string(CodeOf(r.subpixelOrder)) + '\t'
+            + std::to_string(CodeOf(r.lcdFilter)) + '\t' + Escape(e.prepared) + '\t' + Escape(e.fontFile) + '\t'
+            + Escape(font.namedState) + '\t' + Escape(font.file) + '\t' + Escape(font.fileState) + '\n';
     }
     if (text.size() > static_cast<size_t>(kMostBytes))
         return false;

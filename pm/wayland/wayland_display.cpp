@@ -175,8 +175,8 @@ void Display::addGlobal(std::uint32_t name, const char* interface, std::uint32_t
         seatCapabilities_ = 0;
         wl_seat_add_listener(globals_.seat.get(), &seatListener, this);
     } else if (std::strcmp(interface, wl_data_device_manager_interface.name) == 0 && !globals_.dataDeviceManager) {
-        globals_.dataDeviceManager.reset(Bind<wl_data_device_manager>(
-            r, name, &wl_data_device_manager_interface, version, kDataDeviceVersion));
+        globals_.dataDeviceManager.reset(
+            Bind<wl_data_device_manager>(r, name, &wl_data_device_manager_interface, version, kDataDeviceVersion));
     } else if (std::strcmp(interface, zwp_primary_selection_device_manager_v1_interface.name) == 0
         && !globals_.primarySelection) {
         globals_.primarySelection.reset(Bind<zwp_primary_selection_device_manager_v1>(

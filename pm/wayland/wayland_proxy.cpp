@@ -11,8 +11,7 @@ namespace pm::wayland {
 namespace {
 
 // Whether the object was bound at a version that has the release request.
-template <typename T>
-bool HasRelease(T* proxy, unsigned since)
+template <typename T> bool HasRelease(T* proxy, unsigned since)
 {
     return wl_proxy_get_version(reinterpret_cast<wl_proxy*>(proxy)) >= since;
 }

@@ -19,8 +19,8 @@ void OnPointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fi
 {
     SeatOf(data).pointerMotion(x, y);
 }
-void OnPointerButton(void* data, wl_pointer*, std::uint32_t serial, std::uint32_t, std::uint32_t button,
-    std::uint32_t state)
+void OnPointerButton(
+    void* data, wl_pointer*, std::uint32_t serial, std::uint32_t, std::uint32_t button, std::uint32_t state)
 {
     SeatOf(data).pointerButton(serial, button, state);
 }
@@ -38,7 +38,8 @@ void OnKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, s
 }
 void OnKeyboardEnter(void* data, wl_keyboard*, std::uint32_t serial, wl_surface* s, wl_array* keys)
 {
-    SeatOf(data).keyboardEnter(serial, s, static_cast<const std::uint32_t*>(keys->data), keys->size / sizeof(std::uint32_t));
+    SeatOf(data).keyboardEnter(
+        serial, s, static_cast<const std::uint32_t*>(keys->data), keys->size / sizeof(std::uint32_t));
 }
 void OnKeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface* s) { SeatOf(data).keyboardLeave(s); }
 void OnKey(void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t, std::uint32_t key, std::uint32_t state)

@@ -332,7 +332,8 @@ std::optional<DevicePoint> Surface::relocate(const DesktopLayout& layout)
 
 namespace {
 
-void OnCaptureConfigure(void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t width, std::uint32_t height)
+void OnCaptureConfigure(
+    void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t width, std::uint32_t height)
 {
     static_cast<InputCapture*>(data)->configured(serial, width, height);
 }

@@ -28,8 +28,9 @@ namespace {
 
 LONG TitleBarHeight(const Window& frame)
 {
-    return (frame.className == WC_FRAME && (frame.frameFlags & FCF_TITLEBAR)) ? WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR)
-                                                                             : 0;
+    return (frame.className == WC_FRAME && (frame.frameFlags & FCF_TITLEBAR))
+        ? WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR)
+        : 0;
 }
 
 } // namespace

@@ -156,8 +156,8 @@ void GlyphCells::owe(const Cell& cell, const Cell* was, std::size_t index, TopLe
     for (int y = 0; y < r.height; ++y) {
         int first = 0;
         int last = 0;
-        if (RowChange(before + static_cast<std::ptrdiff_t>(y) * beforeStride, now + static_cast<std::ptrdiff_t>(y) * r.width,
-                r.width, first, last))
+        if (RowChange(before + static_cast<std::ptrdiff_t>(y) * beforeStride,
+                now + static_cast<std::ptrdiff_t>(y) * r.width, r.width, first, last))
             Widen(changed, first, last + 1, y);
     }
     if (!changed.empty())

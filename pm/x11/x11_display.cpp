@@ -124,7 +124,8 @@ std::unique_ptr<Connection> Connection::open()
         names[i] = const_cast<char*>(atomNames[i]);
     XInternAtoms(d, names.data(), static_cast<int>(names.size()), False, c->atoms_.data());
     const int hostOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-    c->shmUsable_ = XShmQueryExtension(d) == True && IsLocalSocket(ConnectionNumber(d)) && ImageByteOrder(d) == hostOrder;
+    c->shmUsable_
+        = XShmQueryExtension(d) == True && IsLocalSocket(ConnectionNumber(d)) && ImageByteOrder(d) == hostOrder;
     if (c->shmUsable_)
         c->shmCompletion_ = XShmGetEventBase(d) + ShmCompletion;
     c->readResources();

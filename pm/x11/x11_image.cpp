@@ -301,7 +301,8 @@ void Presenter::presentConverted(Drawable d, GC gc, const PixelView& pixels, con
             const unsigned blue = argb & 0xFF;
             unsigned long pixel = 0;
             if (trueColor) {
-                pixel = Scaled(red, format_.redMask) | Scaled(green, format_.greenMask) | Scaled(blue, format_.blueMask);
+                pixel
+                    = Scaled(red, format_.redMask) | Scaled(green, format_.greenMask) | Scaled(blue, format_.blueMask);
             } else {
                 // A colour-mapped screen: light or dark is the best we can say.
                 const unsigned luma = (red * 299 + green * 587 + blue * 114) / 1000;
