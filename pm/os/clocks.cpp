@@ -5,7 +5,7 @@
 namespace pm {
 namespace {
 
-std::int64_t nanosOf(clockid_t clock)
+std::int64_t NanosOf(clockid_t clock)
 {
     timespec ts {};
     clock_gettime(clock, &ts);
@@ -14,7 +14,7 @@ std::int64_t nanosOf(clockid_t clock)
 
 } // namespace
 
-std::int64_t MonotonicNanos() { return nanosOf(CLOCK_MONOTONIC); }
+std::int64_t MonotonicNanos() { return NanosOf(CLOCK_MONOTONIC); }
 
 Millis MonotonicMillis() { return MonotonicNanos() / 1'000'000; }
 
@@ -23,7 +23,7 @@ Millis WallOffsetMillis()
     // MonotonicMillis() drops the fraction of a millisecond: rounding the
     // difference down keeps the sum behind the real wall clock.
     const std::int64_t mono = MonotonicNanos();
-    const std::int64_t wall = nanosOf(CLOCK_REALTIME);
+    const std::int64_t wall = NanosOf(CLOCK_REALTIME);
     const std::int64_t diff = wall - mono;
     return static_cast<Millis>(diff >= 0 ? diff / 1'000'000 : -((-diff + 999'999) / 1'000'000));
 }

@@ -18,7 +18,7 @@ std::atomic<int> signalWriteEnd { -1 };
 // doing (a call that blocks among them) the request is met at once. From
 // then on the event wait sees the byte and the windows close as after a
 // close request.
-extern "C" void onSignal(int)
+extern "C" void OnSignal(int)
 {
     const int saved = errno;
     const int fd = signalWriteEnd.load();
@@ -29,10 +29,10 @@ extern "C" void onSignal(int)
     errno = saved;
 }
 
-void installHandler(std::array<struct sigaction, 3>* previous)
+void InstallHandler(std::array<struct sigaction, 3>* previous)
 {
     struct sigaction action {};
-    action.sa_handler = onSignal;
+    action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < endSignals.size(); ++i)
@@ -41,7 +41,7 @@ void installHandler(std::array<struct sigaction, 3>* previous)
 
 } // namespace
 
-void CatchEndSignals() { installHandler(nullptr); }
+void CatchEndSignals() { InstallHandler(nullptr); }
 
 FileDescriptor::~FileDescriptor()
 {
@@ -72,7 +72,7 @@ SignalPipe::SignalPipe()
     }
     read_ = FileDescriptor(fds[0]);
     write_ = FileDescriptor(fds[1]);
-    installHandler(&previous_);
+    InstallHandler(&previous_);
 }
 
 void SignalPipe::listen()

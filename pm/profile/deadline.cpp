@@ -8,13 +8,13 @@
 namespace pm::profile {
 namespace {
 
-int deadlineSignal() { return SIGRTMIN + 1; }
+int DeadlineSignal() { return SIGRTMIN + 1; }
 
-sigset_t ownSignal()
+sigset_t OwnSignal()
 {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, deadlineSignal());
+    sigaddset(&set, DeadlineSignal());
     return set;
 }
 
@@ -27,17 +27,17 @@ Deadline::Deadline(std::chrono::milliseconds wait) : end_(std::chrono::steady_cl
         struct sigaction action {};
         action.sa_handler = [](int) {};
         sigemptyset(&action.sa_mask);
-        return sigaction(deadlineSignal(), &action, nullptr) == 0;
+        return sigaction(DeadlineSignal(), &action, nullptr) == 0;
     }();
     if (!handled)
         return;
     sigevent event {};
     event.sigev_notify = SIGEV_THREAD_ID;
-    event.sigev_signo = deadlineSignal();
+    event.sigev_signo = DeadlineSignal();
     event._sigev_un._tid = ::gettid();
     if (::timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0)
         return;
-    const sigset_t own = ownSignal();
+    const sigset_t own = OwnSignal();
     if (!set(wait) || pthread_sigmask(SIG_UNBLOCK, &own, &mask_) != 0) {
         ::timer_delete(timer_);
         return;
@@ -73,7 +73,7 @@ Deadline::~Deadline()
     ::timer_delete(timer_);
     // A signal of the timer's may still be on its way: taken here, it
     // cannot interrupt anyone else's call.
-    const sigset_t own = ownSignal();
+    const sigset_t own = OwnSignal();
     pthread_sigmask(SIG_BLOCK, &own, nullptr);
     const timespec now {};
     while (::sigtimedwait(&own, nullptr, &now) > 0) {

@@ -29,7 +29,7 @@ namespace {
 
 constexpr std::string_view blanks = " \t\r\n\v\f";
 
-std::string_view strip(std::string_view s)
+std::string_view Strip(std::string_view s)
 {
     const auto first = s.find_first_not_of(blanks);
     if (first == std::string_view::npos)
@@ -37,7 +37,7 @@ std::string_view strip(std::string_view s)
     return s.substr(first, s.find_last_not_of(blanks) - first + 1);
 }
 
-int hexDigit(char c)
+int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -48,15 +48,15 @@ int hexDigit(char c)
     return -1;
 }
 
-std::optional<std::vector<std::byte>> decodeHex(std::string_view hex)
+std::optional<std::vector<std::byte>> DecodeHex(std::string_view hex)
 {
     if (hex.size() % 2 != 0)
         return std::nullopt;
     std::vector<std::byte> bytes;
     bytes.reserve(hex.size() / 2);
     for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int high = hexDigit(hex[i]);
-        const int low = hexDigit(hex[i + 1]);
+        const int high = HexDigit(hex[i]);
+        const int low = HexDigit(hex[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes.push_back(static_cast<std::byte>(high * 16 + low));
@@ -64,7 +64,7 @@ std::optional<std::vector<std::byte>> decodeHex(std::string_view hex)
     return bytes;
 }
 
-std::string encodeHex(std::span<const std::byte> bytes)
+std::string EncodeHex(std::span<const std::byte> bytes)
 {
     static constexpr std::string_view digits = "0123456789ABCDEF";
     std::string hex;
@@ -78,7 +78,7 @@ std::string encodeHex(std::span<const std::byte> bytes)
 
 // The text a value holds, for its comment: printable characters up to a NUL
 // and only NULs after it, so that no integer or blob is shown as text.
-std::optional<std::string> readableText(std::span<const std::byte> value)
+std::optional<std::string> ReadableText(std::span<const std::byte> value)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(value.data()), value.size());
     const std::size_t end = bytes.find('\0');
@@ -93,7 +93,7 @@ std::optional<std::string> readableText(std::span<const std::byte> value)
     return std::string(text);
 }
 
-std::string commentPrefix(std::string_view key) { return "; " + std::string(key) + ":"; }
+std::string CommentPrefix(std::string_view key) { return "; " + std::string(key) + ":"; }
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
@@ -102,18 +102,18 @@ constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 // started: "[name]" as written, "[name] ; note", or "[name" with its bracket
 // lost. Text after the bracket that is no comment makes the header unreadable
 // (empty name): it could be part of the name or not.
-std::string sectionName(std::string_view body)
+std::string SectionName(std::string_view body)
 {
     body.remove_prefix(1);
     if (body.ends_with(']'))
-        return std::string(strip(body.substr(0, body.size() - 1)));
+        return std::string(Strip(body.substr(0, body.size() - 1)));
     const auto close = body.find(']');
     if (close == std::string_view::npos)
-        return std::string(strip(body));
-    const auto rest = strip(body.substr(close + 1));
+        return std::string(Strip(body));
+    const auto rest = Strip(body.substr(close + 1));
     if (!rest.empty() && rest.front() != ';')
         return {};
-    return std::string(strip(body.substr(0, close)));
+    return std::string(Strip(body.substr(0, close)));
 }
 
 } // namespace
@@ -147,19 +147,19 @@ ProfileDocument::ProfileDocument(std::string_view text)
 ProfileDocument::Line ProfileDocument::parse(std::string_view text) const
 {
     Line line { Kind::Other, std::string(text), lineEnd_, {}, {} };
-    const auto body = strip(text);
+    const auto body = Strip(text);
     if (body.empty()) {
         line.kind = Kind::Blank;
     } else if (body.front() == ';') {
         line.kind = Kind::Comment;
     } else if (body.front() == '[') {
-        line.name = sectionName(body);
+        line.name = SectionName(body);
         // A header that cannot be read still ends the section before it, so
         // that the keys below it cannot be taken for that section's keys.
         line.kind = line.name.empty() ? Kind::BrokenSection : Kind::Section;
     } else if (const auto equals = body.find('='); equals != std::string_view::npos) {
-        line.name = strip(body.substr(0, equals));
-        line.value = strip(body.substr(equals + 1));
+        line.name = Strip(body.substr(0, equals));
+        line.value = Strip(body.substr(equals + 1));
         line.kind = line.name.empty() ? Kind::Other : Kind::Entry;
     }
     return line;
@@ -207,7 +207,7 @@ std::optional<std::vector<std::byte>> ProfileDocument::find(std::string_view app
     const auto at = findEntry(app, key);
     if (!at)
         return std::nullopt;
-    return decodeHex(lines_[*at].value);
+    return DecodeHex(lines_[*at].value);
 }
 
 // A lone '\r' before a blank line that ends in '\n' is read back as one
@@ -222,9 +222,9 @@ bool ProfileDocument::joinsNext(const Line& line, const Line& next)
 void ProfileDocument::set(std::string_view app, std::string_view key, std::span<const std::byte> value)
 {
     std::vector<Line> entry;
-    if (const auto text = readableText(value))
-        entry.push_back(parse(commentPrefix(key) + " " + *text));
-    entry.push_back(parse(std::string(key) + "=" + encodeHex(value)));
+    if (const auto text = ReadableText(value))
+        entry.push_back(parse(CommentPrefix(key) + " " + *text));
+    entry.push_back(parse(std::string(key) + "=" + EncodeHex(value)));
 
     // Only the last line can lack a line end; anything put after it needs one.
     auto endLastLineBefore = [&](std::size_t at) {
@@ -241,7 +241,7 @@ void ProfileDocument::set(std::string_view app, std::string_view key, std::span<
     if (const auto at = findEntry(app, key)) {
         std::size_t first = *at;
         if (first > 0 && lines_[first - 1].kind == Kind::Comment
-            && lines_[first - 1].text.starts_with(commentPrefix(key)))
+            && lines_[first - 1].text.starts_with(CommentPrefix(key)))
             --first;
         lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first),
                      lines_.begin() + static_cast<std::ptrdiff_t>(*at + 1));
@@ -280,7 +280,7 @@ std::string ProfileDocument::text() const
 
 std::optional<std::string> ProfileAppName(std::string_view app)
 {
-    const auto name = strip(app);
+    const auto name = Strip(app);
     if (name.empty() || name.find_first_of("\r\n") != std::string_view::npos)
         return std::nullopt;
     return std::string(name);
@@ -288,7 +288,7 @@ std::optional<std::string> ProfileAppName(std::string_view app)
 
 std::optional<std::string> ProfileKeyName(std::string_view key)
 {
-    const auto name = strip(key);
+    const auto name = Strip(key);
     if (name.empty() || name.find_first_of("\r\n=") != std::string_view::npos || name.front() == ';'
         || name.front() == '[')
         return std::nullopt;

@@ -37,13 +37,13 @@ void DocumentCache::remember(const struct stat& info, std::shared_ptr<const Prof
     entries_.push_back({ stamp, std::move(document) });
 }
 
-DocumentCache& documents()
+DocumentCache& Documents()
 {
     static DocumentCache cache;
     return cache;
 }
 
-bool changedLongAgo(const struct stat& info)
+bool ChangedLongAgo(const struct stat& info)
 {
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);

@@ -40,12 +40,12 @@ private:
 };
 
 // The process's cache.
-DocumentCache& documents();
+DocumentCache& Documents();
 
 // File times are coarse (a few milliseconds, seconds on some file systems):
 // a file changed in place in the same tick as our read would keep its stamp.
 // So a file read is kept only when it was last changed well before; the files
 // we write ourselves are new files made under the lock and always kept.
-bool changedLongAgo(const struct stat& info);
+bool ChangedLongAgo(const struct stat& info);
 
 } // namespace pm::profile

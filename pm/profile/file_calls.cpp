@@ -6,7 +6,7 @@
 
 namespace pm::profile {
 
-std::string describe(std::string_view what, int error)
+std::string Describe(std::string_view what, int error)
 {
     std::string text(what);
     text += ": ";
@@ -14,12 +14,12 @@ std::string describe(std::string_view what, int error)
     return text;
 }
 
-FileDescriptor openFile(const std::string& path, int flags, mode_t mode)
+FileDescriptor OpenFile(const std::string& path, int flags, mode_t mode)
 {
-    return FileDescriptor(uninterrupted([&] { return ProfileFiles().open(path.c_str(), flags, mode); }));
+    return FileDescriptor(Uninterrupted([&] { return ProfileFiles().open(path.c_str(), flags, mode); }));
 }
 
-std::string folderOf(const std::string& path)
+std::string FolderOf(const std::string& path)
 {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos)
@@ -27,7 +27,7 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string nameOf(const std::string& path)
+std::string NameOf(const std::string& path)
 {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);

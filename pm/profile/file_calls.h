@@ -16,12 +16,12 @@
 namespace pm::profile {
 
 // "what: " and the error's text.
-std::string describe(std::string_view what, int error);
+std::string Describe(std::string_view what, int error);
 
 // A call made again for as long as a signal's handler interrupts it: a
 // signal is no failure of the file's, and the clock takes them (the one that
 // is to end it among them) at any moment.
-template <class Call> auto uninterrupted(Call call)
+template <class Call> auto Uninterrupted(Call call)
 {
     for (;;) {
         const auto result = call();
@@ -65,10 +65,10 @@ private:
 };
 
 
-FileDescriptor openFile(const std::string& path, int flags, mode_t mode = 0);
+FileDescriptor OpenFile(const std::string& path, int flags, mode_t mode = 0);
 
 // The folder of a path ("." for a bare name) and its last part.
-std::string folderOf(const std::string& path);
-std::string nameOf(const std::string& path);
+std::string FolderOf(const std::string& path);
+std::string NameOf(const std::string& path);
 
 } // namespace pm::profile

@@ -18,7 +18,7 @@ namespace {
 // Lock files that were still held when a write gave up on them. The next
 // writes try them only briefly, so that a clock ending with five keys to save
 // does not wait five times for a lock that is stuck.
-std::set<std::string>& stuckLocks()
+std::set<std::string>& StuckLocks()
 {
     static std::set<std::string> locks;
     return locks;
@@ -36,10 +36,10 @@ struct FileState {
     }
 };
 
-std::optional<FileState> stateOf(const std::string& path)
+std::optional<FileState> StateOf(const std::string& path)
 {
     struct stat info {};
-    if (uninterrupted([&] { return ::stat(path.c_str(), &info); }) != 0)
+    if (Uninterrupted([&] { return ::stat(path.c_str(), &info); }) != 0)
         return std::nullopt;
     return FileState { info.st_dev, info.st_ino, info.st_ctim };
 }
@@ -48,10 +48,11 @@ std::optional<FileState> stateOf(const std::string& path)
 
 // O_NONBLOCK: a FIFO in the lock file's place must not hang the save.
 FileLock::FileLock(const std::string& path, const std::string& guarded)
-    : path_(path), fd_(openFile(path, O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600))
+    : path_(path)
+    , fd_(OpenFile(path, O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600))
 {
     if (!fd_) {
-        failure_ = describe("cannot open its lock file " + path, errno);
+        failure_ = Describe("cannot open its lock file " + path, errno);
         return;
     }
     // A try first, which costs nothing when the lock is free; then the
@@ -65,16 +66,16 @@ FileLock::FileLock(const std::string& path, const std::string& guarded)
         if (lock(deadline && deadline->armed() ? LOCK_EX : LOCK_EX | LOCK_NB))
             return;
         if (errno != EWOULDBLOCK && errno != EINTR) {
-            failure_ = describe("cannot lock " + path, errno);
+            failure_ = Describe("cannot lock " + path, errno);
             return;
         }
         if (!deadline) {
-            const bool stuck = stuckLocks().contains(path);
+            const bool stuck = StuckLocks().contains(path);
             wait = stuck ? std::min(ProfileFiles().lockWait, std::chrono::milliseconds(100)) : ProfileFiles().lockWait;
-            written = stateOf(guarded);
+            written = StateOf(guarded);
             deadline.emplace(wait);
         } else if (deadline->passed()) {
-            const std::optional<FileState> now = stateOf(guarded);
+            const std::optional<FileState> now = StateOf(guarded);
             if (now == written || --deadlinesLeft == 0)
                 break;
             written = now;
@@ -83,14 +84,14 @@ FileLock::FileLock(const std::string& path, const std::string& guarded)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    stuckLocks().insert(path);
+    StuckLocks().insert(path);
     failure_ = "another process holds " + path;
 }
 
 FileLock::~FileLock()
 {
     if (held_)
-        uninterrupted([&] { return ProfileFiles().flock(fd_.get(), LOCK_UN); });
+        Uninterrupted([&] { return ProfileFiles().flock(fd_.get(), LOCK_UN); });
 }
 
 bool FileLock::lock(int operation)
@@ -98,7 +99,7 @@ bool FileLock::lock(int operation)
     if (ProfileFiles().flock(fd_.get(), operation) != 0)
         return false;
     held_ = true;
-    stuckLocks().erase(path_);
+    StuckLocks().erase(path_);
     return true;
 }
 

@@ -16,30 +16,30 @@ namespace {
 // something else and treated as unreadable, so it is never replaced either.
 constexpr off_t sizeLimit = 1 << 20;
 
-ProfileFile unreadable(std::string why) { return { ProfileFile::Status::Unreadable, std::move(why), {}, nullptr }; }
+ProfileFile Unreadable(std::string why) { return { ProfileFile::Status::Unreadable, std::move(why), {}, nullptr }; }
 
 } // namespace
 
-ProfileFile readProfileFile(const std::string& path)
+ProfileFile ReadProfileFile(const std::string& path)
 {
     struct stat info {};
-    if (uninterrupted([&] { return ::stat(path.c_str(), &info); }) == 0) {
-        if (auto document = documents().find(info))
+    if (Uninterrupted([&] { return ::stat(path.c_str(), &info); }) == 0) {
+        if (auto document = Documents().find(info))
             return { ProfileFile::Status::Read, {}, info, std::move(document) };
     }
     // O_NONBLOCK: a FIFO in the profile's place must not hang the caller.
-    FileDescriptor fd = openFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    FileDescriptor fd = OpenFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (!fd) {
         if (errno == ENOENT)
             return { ProfileFile::Status::Missing, {}, {}, nullptr };
-        return unreadable(describe("cannot be opened", errno));
+        return Unreadable(Describe("cannot be opened", errno));
     }
-    if (uninterrupted([&] { return ProfileFiles().fstat(fd.get(), &info); }) != 0)
-        return unreadable(describe("cannot be examined", errno));
+    if (Uninterrupted([&] { return ProfileFiles().fstat(fd.get(), &info); }) != 0)
+        return Unreadable(Describe("cannot be examined", errno));
     if (!S_ISREG(info.st_mode))
-        return unreadable("is not a regular file");
+        return Unreadable("is not a regular file");
     if (info.st_size > sizeLimit)
-        return unreadable("is larger than 1 MiB");
+        return Unreadable("is larger than 1 MiB");
     // Room for what fstat said and one byte more, which tells a file that
     // has grown since; such a file gets more room, up to one byte over the
     // limit. (A buffer of the limit's size for every read would be a
@@ -57,17 +57,17 @@ ProfileFile readProfileFile(const std::string& path)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return unreadable(describe("cannot be read", errno));
+            return Unreadable(Describe("cannot be read", errno));
         if (got == 0)
             break;
         used += static_cast<std::size_t>(got);
     }
     if (used > static_cast<std::size_t>(sizeLimit))
-        return unreadable("is larger than 1 MiB");
+        return Unreadable("is larger than 1 MiB");
     text.resize(used);
     auto document = std::make_shared<const ProfileDocument>(text);
-    if (changedLongAgo(info))
-        documents().remember(info, document);
+    if (ChangedLongAgo(info))
+        Documents().remember(info, document);
     return { ProfileFile::Status::Read, {}, info, std::move(document) };
 }
 

@@ -18,6 +18,6 @@ struct ProfileFile {
 
 // The file at path, from the cache while it has not changed. A FIFO, a
 // device or anything over 1 MiB is unreadable, so it is never replaced.
-ProfileFile readProfileFile(const std::string& path);
+ProfileFile ReadProfileFile(const std::string& path);
 
 } // namespace pm::profile

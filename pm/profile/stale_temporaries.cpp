@@ -12,7 +12,7 @@
 namespace pm::profile {
 namespace {
 
-bool allOf(std::string_view text, std::string_view characters)
+bool AllOf(std::string_view text, std::string_view characters)
 {
     return !text.empty() && text.find_first_not_of(characters) == std::string_view::npos;
 }
@@ -21,32 +21,32 @@ constexpr std::string_view digits = "0123456789";
 
 // Our temporary files: ".system.ini.tmp.<pid>.<n>", and "system.ini.tmp.XXXXXX"
 // as earlier versions named them.
-bool isOurTemporary(std::string_view entry, const std::string& name)
+bool IsOurTemporary(std::string_view entry, const std::string& name)
 {
     const std::string hidden = "." + name + ".tmp.";
     if (entry.starts_with(hidden)) {
         entry.remove_prefix(hidden.size());
         const auto dot = entry.find('.');
-        return dot != std::string_view::npos && allOf(entry.substr(0, dot), digits)
-            && allOf(entry.substr(dot + 1), digits);
+        return dot != std::string_view::npos && AllOf(entry.substr(0, dot), digits)
+            && AllOf(entry.substr(dot + 1), digits);
     }
     const std::string old = name + ".tmp.";
     return entry.starts_with(old) && entry.size() == old.size() + 6
-        && allOf(entry.substr(old.size()), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+        && AllOf(entry.substr(old.size()), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
 }
 
 } // namespace
 
-void removeStaleTemporaries(const std::string& target)
+void RemoveStaleTemporaries(const std::string& target)
 {
-    DIR* folder = uninterrupted([&] { return ::opendir(folderOf(target).c_str()); });
+    DIR* folder = Uninterrupted([&] { return ::opendir(FolderOf(target).c_str()); });
     if (!folder)
         return;
     const std::unique_ptr<DIR, int (*)(DIR*)> closer(folder, ::closedir);
-    const std::string name = nameOf(target);
+    const std::string name = NameOf(target);
     while (const dirent* entry = ::readdir(folder)) {
-        if (isOurTemporary(entry->d_name, name))
-            uninterrupted([&] { return ::unlinkat(::dirfd(folder), entry->d_name, 0); });
+        if (IsOurTemporary(entry->d_name, name))
+            Uninterrupted([&] { return ::unlinkat(::dirfd(folder), entry->d_name, 0); });
     }
 }
 

@@ -43,7 +43,7 @@ constexpr std::string_view newFileExplanation =
     "; A \"; KEY: text\" line above a key shows a text value readably; it is\n"
     "; rewritten with the value and never read. Other ';' lines are kept.\n";
 
-std::string newFileHeader()
+std::string NewFileHeader()
 {
     const std::string& owner = CurrentIdentity().className;
     std::string header = "; ";
@@ -57,13 +57,13 @@ std::string newFileHeader()
 // clock keeps its default), and writing that back once the file reads again
 // would replace the user's value with it; a later query that reads the file
 // lets the key be written again.
-std::set<std::string>& unreadKeys()
+std::set<std::string>& UnreadKeys()
 {
     static std::set<std::string> keys;
     return keys;
 }
 
-std::string unreadKey(const std::string& path, std::string_view app, std::string_view key)
+std::string UnreadKey(const std::string& path, std::string_view app, std::string_view key)
 {
     std::string id = path;
     id += '\0';
@@ -74,11 +74,11 @@ std::string unreadKey(const std::string& path, std::string_view app, std::string
 }
 
 // 0 when every folder of the path is there or made now, else the error.
-int makeFolders(const std::string& folder)
+int MakeFolders(const std::string& folder)
 {
     for (auto slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string prefix = folder.substr(0, slash);
-        if (uninterrupted([&] { return ::mkdir(prefix.c_str(), 0700); }) != 0 && errno != EEXIST)
+        if (Uninterrupted([&] { return ::mkdir(prefix.c_str(), 0700); }) != 0 && errno != EEXIST)
             return errno;
         if (slash == std::string::npos)
             return 0;
@@ -89,16 +89,16 @@ int makeFolders(const std::string& folder)
 // manager keeps system.ini as a link into its own folder): the file to
 // replace, in the folder where the new one is made. A link to nothing names
 // the file it would create.
-std::optional<std::string> followFinalLinks(std::string path)
+std::optional<std::string> FollowFinalLinks(std::string path)
 {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat info {};
-        if (uninterrupted([&] { return ::lstat(path.c_str(), &info); }) != 0)
+        if (Uninterrupted([&] { return ::lstat(path.c_str(), &info); }) != 0)
             return errno == ENOENT ? std::optional(path) : std::nullopt;
         if (!S_ISLNK(info.st_mode))
             return path;
         std::string target(PATH_MAX, '\0');
-        const ssize_t length = uninterrupted([&] { return ::readlink(path.c_str(), target.data(), target.size()); });
+        const ssize_t length = Uninterrupted([&] { return ::readlink(path.c_str(), target.data(), target.size()); });
         if (length < 0)
             return std::nullopt;
         if (static_cast<std::size_t>(length) == target.size()) {
@@ -106,7 +106,7 @@ std::optional<std::string> followFinalLinks(std::string path)
             return std::nullopt;
         }
         target.resize(static_cast<std::size_t>(length));
-        path = target.starts_with('/') ? target : folderOf(path) + "/" + target;
+        path = target.starts_with('/') ? target : FolderOf(path) + "/" + target;
     }
     errno = ELOOP;
     return std::nullopt;
@@ -115,48 +115,48 @@ std::optional<std::string> followFinalLinks(std::string path)
 // Why an old file is not ours to replace, or empty. Renaming over a file
 // needs only the folder's permission, so the file's own is checked here: a
 // file made read-only or kept by another user stays as it is.
-std::string whyNotReplace(const std::string& path, const struct stat& info)
+std::string WhyNotReplace(const std::string& path, const struct stat& info)
 {
     if (info.st_uid != ::geteuid())
         return "belongs to another user";
     if ((info.st_mode & S_IWUSR) == 0)
         return "is read-only";
-    if (uninterrupted([&] { return ::access(path.c_str(), W_OK); }) != 0)
-        return describe("may not be written", errno);
+    if (Uninterrupted([&] { return ::access(path.c_str(), W_OK); }) != 0)
+        return Describe("may not be written", errno);
     return {};
 }
 
 // The reason the value was not stored, empty when it was.
-std::string storeValue(const std::string& path, std::string_view app, std::string_view key,
-                       std::span<const std::byte> value)
+std::string StoreValue(
+    const std::string& path, std::string_view app, std::string_view key, std::span<const std::byte> value)
 {
-    if (unreadKeys().contains(unreadKey(path, app, key)))
+    if (UnreadKeys().contains(UnreadKey(path, app, key)))
         return "the file could not be read when this key was asked for, so the value is not the file's";
-    if (const int error = makeFolders(folderOf(path)))
-        return describe("cannot make its folder", error);
-    const auto target = followFinalLinks(path);
+    if (const int error = MakeFolders(FolderOf(path)))
+        return Describe("cannot make its folder", error);
+    const auto target = FollowFinalLinks(path);
     if (!target)
-        return describe("cannot follow its link", errno);
+        return Describe("cannot follow its link", errno);
     const FileLock lock(*target + ".lock", *target);
     if (!lock.held())
         return lock.failure();
-    removeStaleTemporaries(*target);
-    const ProfileFile file = readProfileFile(*target);
+    RemoveStaleTemporaries(*target);
+    const ProfileFile file = ReadProfileFile(*target);
     if (file.status == ProfileFile::Status::Unreadable)
         return file.failure + ", so it is not replaced"; // what we cannot read we must not replace
     const bool exists = file.status == ProfileFile::Status::Read;
     if (exists) {
-        if (auto why = whyNotReplace(*target, file.info); !why.empty())
+        if (auto why = WhyNotReplace(*target, file.info); !why.empty())
             return why;
     }
-    auto document = std::make_shared<ProfileDocument>(exists ? *file.document : ProfileDocument(newFileHeader()));
+    auto document = std::make_shared<ProfileDocument>(exists ? *file.document : ProfileDocument(NewFileHeader()));
     document->set(app, key, value);
     TempFile temp(*target);
     if (auto failure = temp.replace(*target, document->text(), exists ? &file.info : nullptr); !failure.empty())
         return failure;
     struct stat info {};
-    if (uninterrupted([&] { return ::stat(target->c_str(), &info); }) == 0 && info.st_ino == temp.inode())
-        documents().remember(info, std::move(document));
+    if (Uninterrupted([&] { return ::stat(target->c_str(), &info); }) == 0 && info.st_ino == temp.inode())
+        Documents().remember(info, std::move(document));
     return {};
 }
 
@@ -172,13 +172,13 @@ std::optional<std::vector<std::byte>> QueryProfileValue(HINI hini, std::string_v
     const auto path = ProfilePath(hini);
     if (!appName || !keyName || !path)
         return std::nullopt;
-    const auto file = readProfileFile(*path);
-    const auto id = unreadKey(*path, *appName, *keyName);
+    const auto file = ReadProfileFile(*path);
+    const auto id = UnreadKey(*path, *appName, *keyName);
     if (file.status == ProfileFile::Status::Unreadable) {
-        unreadKeys().insert(id);
+        UnreadKeys().insert(id);
         return std::nullopt;
     }
-    unreadKeys().erase(id);
+    UnreadKeys().erase(id);
     if (file.status == ProfileFile::Status::Missing)
         return std::nullopt;
     return file.document->find(*appName, *keyName);
@@ -191,7 +191,7 @@ bool WriteProfileValue(HINI hini, std::string_view app, std::string_view key, st
     const auto path = ProfilePath(hini);
     if (!appName || !keyName || !path)
         return false;
-    const std::string failure = storeValue(*path, *appName, *keyName, value);
+    const std::string failure = StoreValue(*path, *appName, *keyName, value);
     if (failure.empty())
         return true;
     // Not a report to the user, who sees no errors: a note for whoever reads

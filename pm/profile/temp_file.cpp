@@ -11,27 +11,27 @@ namespace pm::profile {
 TempFile::TempFile(const std::string& target) : fd_(-1)
 {
     static unsigned counter = 0;
-    const std::string prefix = folderOf(target) + "/." + nameOf(target) + ".tmp." + std::to_string(::getpid()) + ".";
+    const std::string prefix = FolderOf(target) + "/." + NameOf(target) + ".tmp." + std::to_string(::getpid()) + ".";
     for (int attempt = 0; attempt < 100 && !fd_; ++attempt) {
         path_ = prefix + std::to_string(counter++);
-        fd_ = openFile(path_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        fd_ = OpenFile(path_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
         if (!fd_ && errno != EEXIST)
             break;
     }
     if (!fd_) {
-        failure_ = describe("cannot create a new file beside it", errno);
+        failure_ = Describe("cannot create a new file beside it", errno);
         return;
     }
     created_ = true;
     struct stat info {};
-    if (uninterrupted([&] { return ProfileFiles().fstat(fd_.get(), &info); }) == 0)
+    if (Uninterrupted([&] { return ProfileFiles().fstat(fd_.get(), &info); }) == 0)
         inode_ = info.st_ino;
 }
 
 TempFile::~TempFile()
 {
     if (created_ && !renamed_)
-        uninterrupted([&] { return ::unlink(path_.c_str()); });
+        Uninterrupted([&] { return ::unlink(path_.c_str()); });
 }
 
 std::string TempFile::replace(const std::string& target, std::string_view text, const struct stat* old)
@@ -39,27 +39,27 @@ std::string TempFile::replace(const std::string& target, std::string_view text, 
     if (!fd_)
         return failure_;
     if (const int error = writeAll(text))
-        return describe("cannot write the new file", error);
+        return Describe("cannot write the new file", error);
     if (old) {
         // The mode is the user's choice; the group may be one we are not
         // in, and then the file keeps ours.
-        if (uninterrupted([&] { return ::fchmod(fd_.get(), old->st_mode & 07777); }) != 0)
-            return describe("cannot give the new file the old one's mode", errno);
+        if (Uninterrupted([&] { return ::fchmod(fd_.get(), old->st_mode & 07777); }) != 0)
+            return Describe("cannot give the new file the old one's mode", errno);
         if (old->st_gid != ::getegid())
-            uninterrupted([&] { return ::fchown(fd_.get(), static_cast<uid_t>(-1), old->st_gid); });
+            Uninterrupted([&] { return ::fchown(fd_.get(), static_cast<uid_t>(-1), old->st_gid); });
     }
-    if (uninterrupted([&] { return ProfileFiles().fsync(fd_.get()); }) != 0)
-        return describe("cannot sync the new file", errno);
+    if (Uninterrupted([&] { return ProfileFiles().fsync(fd_.get()); }) != 0)
+        return Describe("cannot sync the new file", errno);
     if (!fd_.close())
-        return describe("cannot close the new file", errno);
+        return Describe("cannot close the new file", errno);
     if (!renameOver(target))
-        return describe("cannot put the new file in place", errno);
+        return Describe("cannot put the new file in place", errno);
     renamed_ = true;
     // The new file is in place now; a folder that cannot be synced leaves
     // nothing to undo, so it does not fail the write.
-    FileDescriptor folder = openFile(folderOf(target), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    FileDescriptor folder = OpenFile(FolderOf(target), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder)
-        uninterrupted([&] { return ProfileFiles().fsync(folder.get()); });
+        Uninterrupted([&] { return ProfileFiles().fsync(folder.get()); });
     return {};
 }
 
@@ -75,7 +75,7 @@ bool TempFile::renameOver(const std::string& target)
         }
         const int error = errno;
         struct stat info {};
-        if (interrupted && error == ENOENT && uninterrupted([&] { return ::stat(target.c_str(), &info); }) == 0
+        if (interrupted && error == ENOENT && Uninterrupted([&] { return ::stat(target.c_str(), &info); }) == 0
             && info.st_ino == inode_)
             return true;
         errno = error;

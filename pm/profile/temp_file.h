@@ -13,7 +13,7 @@
 namespace pm::profile {
 
 // A new file beside the profile, gone again unless it has replaced it. Its
-// name, ".NAME.tmp.<pid>.<n>", is one that removeStaleTemporaries knows.
+// name, ".NAME.tmp.<pid>.<n>", is one that RemoveStaleTemporaries knows.
 class TempFile {
 public:
     explicit TempFile(const std::string& target);

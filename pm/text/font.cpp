@@ -61,7 +61,7 @@ struct Font::Face {
 namespace {
 
 // A value of one object that a pattern holds (its first).
-std::optional<int> patternInt(FcPattern* p, const char* object)
+std::optional<int> PatternInt(FcPattern* p, const char* object)
 {
     int value = 0;
     if (p && FcPatternGetInteger(p, object, 0, &value) == FcResultMatch)
@@ -69,7 +69,7 @@ std::optional<int> patternInt(FcPattern* p, const char* object)
     return std::nullopt;
 }
 
-std::optional<bool> patternBool(FcPattern* p, const char* object)
+std::optional<bool> PatternBool(FcPattern* p, const char* object)
 {
     FcBool value = FcFalse;
     if (p && FcPatternGetBool(p, object, 0, &value) == FcResultMatch)
@@ -80,7 +80,7 @@ std::optional<bool> patternBool(FcPattern* p, const char* object)
 // Set by a rule: present after FcConfigSubstitute, or changed (or added) by
 // a rule for fonts on the way from the defaulted request to the prepared face.
 template <typename Get>
-auto setByRule(Get get, FcPattern* configured, FcPattern* defaulted, FcPattern* prepared, const char* object)
+auto SetByRule(Get get, FcPattern* configured, FcPattern* defaulted, FcPattern* prepared, const char* object)
 {
     const auto inPrepared = get(prepared, object);
     if (const auto requested = get(configured, object))
@@ -88,7 +88,7 @@ auto setByRule(Get get, FcPattern* configured, FcPattern* defaulted, FcPattern* 
     return inPrepared != get(defaulted, object) ? inPrepared : decltype(inPrepared) {};
 }
 
-std::optional<HintStyle> hintStyleOf(std::optional<int> v)
+std::optional<HintStyle> HintStyleOf(std::optional<int> v)
 {
     if (!v)
         return std::nullopt;
@@ -106,7 +106,7 @@ std::optional<HintStyle> hintStyleOf(std::optional<int> v)
     }
 }
 
-std::optional<SubpixelOrder> subpixelOrderOf(std::optional<int> v)
+std::optional<SubpixelOrder> SubpixelOrderOf(std::optional<int> v)
 {
     if (!v)
         return std::nullopt;
@@ -126,7 +126,7 @@ std::optional<SubpixelOrder> subpixelOrderOf(std::optional<int> v)
     }
 }
 
-std::optional<LcdFilter> lcdFilterOf(std::optional<int> v)
+std::optional<LcdFilter> LcdFilterOf(std::optional<int> v)
 {
     if (!v)
         return std::nullopt;
@@ -144,13 +144,13 @@ std::optional<LcdFilter> lcdFilterOf(std::optional<int> v)
     }
 }
 
-void replaceInt(FcPattern* p, const char* object, int value)
+void ReplaceInt(FcPattern* p, const char* object, int value)
 {
     FcPatternDel(p, object);
     FcPatternAddInteger(p, object, value);
 }
 
-void replaceBool(FcPattern* p, const char* object, bool value)
+void ReplaceBool(FcPattern* p, const char* object, bool value)
 {
     FcPatternDel(p, object);
     FcPatternAddBool(p, object, value ? FcTrue : FcFalse);
@@ -161,11 +161,11 @@ void replaceBool(FcPattern* p, const char* object, bool value)
 FontRendering ConfiguredRendering(FcPattern* configuredPattern, FcPattern* defaulted, FcPattern* prepared)
 {
     FontRendering r;
-    r.antialias = setByRule(patternBool, configuredPattern, defaulted, prepared, FC_ANTIALIAS);
-    r.hinting = setByRule(patternBool, configuredPattern, defaulted, prepared, FC_HINTING);
-    r.hintStyle = hintStyleOf(setByRule(patternInt, configuredPattern, defaulted, prepared, FC_HINT_STYLE));
-    r.subpixelOrder = subpixelOrderOf(setByRule(patternInt, configuredPattern, defaulted, prepared, FC_RGBA));
-    r.lcdFilter = lcdFilterOf(setByRule(patternInt, configuredPattern, defaulted, prepared, FC_LCD_FILTER));
+    r.antialias = SetByRule(PatternBool, configuredPattern, defaulted, prepared, FC_ANTIALIAS);
+    r.hinting = SetByRule(PatternBool, configuredPattern, defaulted, prepared, FC_HINTING);
+    r.hintStyle = HintStyleOf(SetByRule(PatternInt, configuredPattern, defaulted, prepared, FC_HINT_STYLE));
+    r.subpixelOrder = SubpixelOrderOf(SetByRule(PatternInt, configuredPattern, defaulted, prepared, FC_RGBA));
+    r.lcdFilter = LcdFilterOf(SetByRule(PatternInt, configuredPattern, defaulted, prepared, FC_LCD_FILTER));
     return r;
 }
 
@@ -234,14 +234,14 @@ void ApplyRendering(FcPattern* p, const FontRendering& r)
     // Cairo merges what the pattern says with the options, and some of the
     // pattern's values (no antialiasing, no hinting) win whatever the options
     // say; a pattern that says exactly what was resolved leaves no doubt.
-    replaceBool(p, FC_ANTIALIAS, r.antialias.value_or(true));
-    replaceBool(p, FC_HINTING, r.hinting.value_or(true));
+    ReplaceBool(p, FC_ANTIALIAS, r.antialias.value_or(true));
+    ReplaceBool(p, FC_HINTING, r.hinting.value_or(true));
     static constexpr int styles[] = { FC_HINT_NONE, FC_HINT_SLIGHT, FC_HINT_MEDIUM, FC_HINT_FULL };
-    replaceInt(p, FC_HINT_STYLE, styles[static_cast<int>(r.hintStyle.value_or(HintStyle::Slight))]);
+    ReplaceInt(p, FC_HINT_STYLE, styles[static_cast<int>(r.hintStyle.value_or(HintStyle::Slight))]);
     static constexpr int orders[] = { FC_RGBA_NONE, FC_RGBA_RGB, FC_RGBA_BGR, FC_RGBA_VRGB, FC_RGBA_VBGR };
-    replaceInt(p, FC_RGBA, orders[static_cast<int>(r.subpixelOrder.value_or(SubpixelOrder::Grey))]);
+    ReplaceInt(p, FC_RGBA, orders[static_cast<int>(r.subpixelOrder.value_or(SubpixelOrder::Grey))]);
     static constexpr int filters[] = { FC_LCD_NONE, FC_LCD_DEFAULT, FC_LCD_LIGHT, FC_LCD_LEGACY };
-    replaceInt(p, FC_LCD_FILTER, filters[static_cast<int>(r.lcdFilter.value_or(LcdFilter::Default))]);
+    ReplaceInt(p, FC_LCD_FILTER, filters[static_cast<int>(r.lcdFilter.value_or(LcdFilter::Default))]);
 }
 
 std::vector<size_t> Font::characterStarts(std::string_view text)
@@ -273,7 +273,7 @@ std::vector<size_t> Font::characterStarts(std::string_view text)
 namespace {
 
 // Everything fontconfig's answers rest on, for the cache's check.
-std::vector<std::string> answerDependsOn(FcPattern* prepared)
+std::vector<std::string> AnswerDependsOn(FcPattern* prepared)
 {
     std::vector<std::string> paths = fontcache::ConfigurationCandidates();
     for (FcStrList* list : { FcConfigGetConfigFiles(nullptr), FcConfigGetConfigDirs(nullptr),
@@ -336,7 +336,7 @@ std::shared_ptr<Font> Font::open(const std::string& family, double pixelSize, co
                         { family, pixelSize, reinterpret_cast<const char*>(text),
                             ConfiguredRendering(font->set_->configured, font->set_->pattern, prepared),
                             reinterpret_cast<const char*>(file) },
-                        answerDependsOn(prepared));
+                        AnswerDependsOn(prepared));
                 FcStrFree(text);
             }
             if (prepared)

@@ -23,7 +23,7 @@ namespace {
 
 // The first line: the program's name and the form's version. Form 1 was
 // without the entries' records of their font files: such a file is stale.
-std::string magic()
+std::string Magic()
 {
     const std::string& name = CurrentIdentity().name;
     return (name.empty() ? std::string() : name + ' ') + "font cache 2";
@@ -31,13 +31,13 @@ std::string magic()
 constexpr off_t kMostBytes = 1 << 20;
 constexpr size_t kMostEntries = 64;
 
-std::optional<std::string>& chosenFile()
+std::optional<std::string>& ChosenFile()
 {
     static std::optional<std::string> file;
     return file;
 }
 
-std::string envOr(const char* name, const std::string& fallback = {})
+std::string EnvOr(const char* name, const std::string& fallback = {})
 {
     const char* v = std::getenv(name);
     return v && *v ? std::string(v) : fallback;
@@ -45,7 +45,7 @@ std::string envOr(const char* name, const std::string& fallback = {})
 
 // Fields are tab-separated and records are lines; a field keeps its tabs,
 // newlines and percent signs escaped.
-std::string escape(std::string_view s)
+std::string Escape(std::string_view s)
 {
     std::string out;
     out.reserve(s.size());
@@ -64,7 +64,7 @@ std::string escape(std::string_view s)
     return out;
 }
 
-std::optional<std::string> unescape(std::string_view s)
+std::optional<std::string> Unescape(std::string_view s)
 {
     std::string out;
     out.reserve(s.size());
@@ -91,7 +91,7 @@ std::optional<std::string> unescape(std::string_view s)
     return out;
 }
 
-std::vector<std::string_view> split(std::string_view s, char sep)
+std::vector<std::string_view> Split(std::string_view s, char sep)
 {
     std::vector<std::string_view> parts;
     size_t start = 0;
@@ -106,12 +106,12 @@ std::vector<std::string_view> split(std::string_view s, char sep)
     }
 }
 
-std::string versionsLine()
+std::string VersionsLine()
 {
     return "versions\t" + std::to_string(FcGetVersion()) + "\t" + std::to_string(cairo_version());
 }
 
-std::string stateText(const struct stat& st)
+std::string StateText(const struct stat& st)
 {
     char buf[160];
     std::snprintf(buf, sizeof buf, "%llu:%llu:%o:%lld:%lld.%09ld:%lld.%09ld", static_cast<unsigned long long>(st.st_dev),
@@ -121,12 +121,12 @@ std::string stateText(const struct stat& st)
     return buf;
 }
 
-std::string pathState(const std::string& path)
+std::string PathState(const std::string& path)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return errno == ENOENT || errno == ENOTDIR ? "-" : "?" + std::to_string(errno);
-    return stateText(st);
+    return StateText(st);
 }
 
 // What an entry's font file was when the entry was made: the state of the
@@ -138,13 +138,13 @@ struct FontRecord {
     std::string fileState;
 };
 
-std::string linkState(const std::string& path)
+std::string LinkState(const std::string& path)
 {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 ? stateText(st) : "-";
+    return ::lstat(path.c_str(), &st) == 0 ? StateText(st) : "-";
 }
 
-std::optional<std::string> resolved(const std::string& path)
+std::optional<std::string> Resolved(const std::string& path)
 {
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
     if (!real)
@@ -152,12 +152,12 @@ std::optional<std::string> resolved(const std::string& path)
     return std::string(real.get());
 }
 
-FontRecord recordOf(const std::string& named)
+FontRecord RecordOf(const std::string& named)
 {
     FontRecord r;
-    r.namedState = linkState(named);
-    r.file = resolved(named).value_or(named);
-    r.fileState = linkState(r.file);
+    r.namedState = LinkState(named);
+    r.file = Resolved(named).value_or(named);
+    r.fileState = LinkState(r.file);
     return r;
 }
 
@@ -165,21 +165,20 @@ FontRecord recordOf(const std::string& named)
 // then. Nothing here waits: the links are read, not followed into, and the
 // file is opened without blocking (a FIFO would otherwise wait for a writer)
 // and known by its descriptor, not by its name.
-bool asRecorded(const std::string& named, const FontRecord& r)
+bool AsRecorded(const std::string& named, const FontRecord& r)
 {
     struct stat st {};
-    if (named.empty() || ::lstat(named.c_str(), &st) != 0 || stateText(st) != r.namedState
-        || resolved(named) != r.file)
+    if (named.empty() || ::lstat(named.c_str(), &st) != 0 || StateText(st) != r.namedState || Resolved(named) != r.file)
         return false;
     const int fd = ::open(r.file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && stateText(st) == r.fileState;
+    const bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && StateText(st) == r.fileState;
     ::close(fd);
     return same;
 }
 
-std::string sizeText(double v)
+std::string SizeText(double v)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.17g", v);
@@ -187,10 +186,10 @@ std::string sizeText(double v)
 }
 
 // -1 stands for "no rule said".
-int codeOf(const std::optional<bool>& v) { return v ? (*v ? 1 : 0) : -1; }
-template <typename E> int codeOf(const std::optional<E>& v) { return v ? static_cast<int>(*v) : -1; }
+int CodeOf(const std::optional<bool>& v) { return v ? (*v ? 1 : 0) : -1; }
+template <typename E> int CodeOf(const std::optional<E>& v) { return v ? static_cast<int>(*v) : -1; }
 
-std::optional<int> intOf(std::string_view s)
+std::optional<int> IntOf(std::string_view s)
 {
     int v = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -199,18 +198,18 @@ std::optional<int> intOf(std::string_view s)
     return v;
 }
 
-template <typename E> bool decode(std::string_view s, int most, std::optional<E>& out)
+template <typename E> bool Decode(std::string_view s, int most, std::optional<E>& out)
 {
-    const auto v = intOf(s);
+    const auto v = IntOf(s);
     if (!v || *v < -1 || *v > most)
         return false;
     out = *v < 0 ? std::nullopt : std::optional<E>(static_cast<E>(*v));
     return true;
 }
 
-bool decode(std::string_view s, std::optional<bool>& out)
+bool Decode(std::string_view s, std::optional<bool>& out)
 {
-    const auto v = intOf(s);
+    const auto v = IntOf(s);
     if (!v || *v < -1 || *v > 1)
         return false;
     out = *v < 0 ? std::nullopt : std::optional<bool>(*v == 1);
@@ -228,7 +227,7 @@ struct Contents {
 };
 
 // The file's contents where it is ours, whole and still valid.
-std::optional<Contents> load(const std::string& file)
+std::optional<Contents> Load(const std::string& file)
 {
     if (file.empty())
         return std::nullopt;
@@ -255,38 +254,38 @@ std::optional<Contents> load(const std::string& file)
     if (!ok || text.empty() || text.back() != '\n')
         return std::nullopt;
     text.pop_back();
-    const std::vector<std::string_view> lines = split(text, '\n');
-    if (lines.size() < 3 || lines[0] != magic() || lines[1] != versionsLine())
+    const std::vector<std::string_view> lines = Split(text, '\n');
+    if (lines.size() < 3 || lines[0] != Magic() || lines[1] != VersionsLine())
         return std::nullopt;
-    const std::vector<std::string_view> env = split(lines[2], '\t');
-    if (env.size() != 2 || env[0] != "env" || unescape(env[1]) != EnvironmentKey())
+    const std::vector<std::string_view> env = Split(lines[2], '\t');
+    if (env.size() != 2 || env[0] != "env" || Unescape(env[1]) != EnvironmentKey())
         return std::nullopt;
     Contents c;
     for (size_t i = 3; i < lines.size(); ++i) {
-        const std::vector<std::string_view> f = split(lines[i], '\t');
+        const std::vector<std::string_view> f = Split(lines[i], '\t');
         if (f.size() == 3 && f[0] == "path") {
-            const auto path = unescape(f[2]);
-            if (!path || path->empty() || unescape(f[1]) != pathState(*path))
+            const auto path = Unescape(f[2]);
+            if (!path || path->empty() || Unescape(f[1]) != PathState(*path))
                 return std::nullopt;
             c.paths.push_back(*path);
         } else if (f.size() == 13 && f[0] == "entry") {
             Entry e;
-            const auto request = unescape(f[1]);
-            const auto prepared = unescape(f[8]);
-            const auto fontFile = unescape(f[9]);
-            const auto namedState = unescape(f[10]);
-            const auto file = unescape(f[11]);
-            const auto fileState = unescape(f[12]);
+            const auto request = Unescape(f[1]);
+            const auto prepared = Unescape(f[8]);
+            const auto fontFile = Unescape(f[9]);
+            const auto namedState = Unescape(f[10]);
+            const auto file = Unescape(f[11]);
+            const auto fileState = Unescape(f[12]);
             if (!fontFile || !namedState || !file || !fileState)
                 return std::nullopt;
             char* end = nullptr;
             const std::string size(f[2]);
             e.pixelSize = std::strtod(size.c_str(), &end);
             if (!request || !prepared || prepared->empty() || size.empty() || *end || !(e.pixelSize > 0)
-                || !decode(f[3], e.configured.antialias) || !decode(f[4], e.configured.hinting)
-                || !decode(f[5], static_cast<int>(HintStyle::Full), e.configured.hintStyle)
-                || !decode(f[6], static_cast<int>(SubpixelOrder::Vbgr), e.configured.subpixelOrder)
-                || !decode(f[7], static_cast<int>(LcdFilter::Legacy), e.configured.lcdFilter))
+                || !Decode(f[3], e.configured.antialias) || !Decode(f[4], e.configured.hinting)
+                || !Decode(f[5], static_cast<int>(HintStyle::Full), e.configured.hintStyle)
+                || !Decode(f[6], static_cast<int>(SubpixelOrder::Vbgr), e.configured.subpixelOrder)
+                || !Decode(f[7], static_cast<int>(LcdFilter::Legacy), e.configured.lcdFilter))
                 return std::nullopt;
             e.request = *request;
             e.prepared = *prepared;
@@ -299,18 +298,18 @@ std::optional<Contents> load(const std::string& file)
     return c;
 }
 
-bool makeFolder(const std::string& folder)
+bool MakeFolder(const std::string& folder)
 {
     struct stat st {};
     if (::stat(folder.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode);
     const size_t slash = folder.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolder(folder.substr(0, slash)))
+    if (slash != std::string::npos && slash > 0 && !MakeFolder(folder.substr(0, slash)))
         return false;
     return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-bool writeAll(int fd, std::string_view text)
+bool WriteAll(int fd, std::string_view text)
 {
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
@@ -327,21 +326,21 @@ bool writeAll(int fd, std::string_view text)
 
 std::string CacheFile()
 {
-    if (chosenFile())
-        return *chosenFile();
+    if (ChosenFile())
+        return *ChosenFile();
     const std::string& folder = CurrentIdentity().cacheFolder;
     if (folder.empty())
         return {};
-    const std::string cache = envOr("XDG_CACHE_HOME");
+    const std::string cache = EnvOr("XDG_CACHE_HOME");
     if (!cache.empty() && cache.front() == '/')
         return cache + '/' + folder + "/fonts";
-    const std::string home = envOr("HOME");
+    const std::string home = EnvOr("HOME");
     if (!home.empty() && home.front() == '/')
         return home + "/.cache/" + folder + "/fonts";
     return {};
 }
 
-void SetCacheFile(std::optional<std::string> path) { chosenFile() = std::move(path); }
+void SetCacheFile(std::optional<std::string> path) { ChosenFile() = std::move(path); }
 
 std::string EnvironmentKey()
 {
@@ -366,14 +365,14 @@ std::string PathsKey(const std::vector<std::string>& paths)
 {
     std::string key;
     for (const std::string& p : paths)
-        key += pathState(p) + ' ' + p + '\n';
+        key += PathState(p) + ' ' + p + '\n';
     return key;
 }
 
 std::vector<std::string> ConfigurationCandidates()
 {
-    const std::string home = envOr("HOME");
-    const std::string config = envOr("XDG_CONFIG_HOME", home.empty() ? std::string() : home + "/.config");
+    const std::string home = EnvOr("HOME");
+    const std::string config = EnvOr("XDG_CONFIG_HOME", home.empty() ? std::string() : home + "/.config");
     std::vector<std::string> paths { "/etc/fonts", "/etc/fonts/fonts.conf", "/etc/fonts/conf.d",
         "/etc/fonts/local.conf" };
     if (!config.empty())
@@ -387,12 +386,12 @@ std::vector<std::string> ConfigurationCandidates()
 
 std::optional<Entry> Lookup(const std::string& file, const std::string& request, double pixelSize)
 {
-    const std::optional<Contents> c = load(file);
+    const std::optional<Contents> c = Load(file);
     if (!c)
         return std::nullopt;
     for (const Recorded& r : c->entries)
         if (r.entry.request == request && r.entry.pixelSize == pixelSize)
-            return asRecorded(r.entry.fontFile, r.font) ? std::optional(r.entry) : std::nullopt;
+            return AsRecorded(r.entry.fontFile, r.font) ? std::optional(r.entry) : std::nullopt;
     return std::nullopt;
 }
 
@@ -400,42 +399,42 @@ bool Store(const std::string& file, const Entry& entry, const std::vector<std::s
 {
     if (file.empty() || entry.prepared.empty() || file.front() != '/')
         return false;
-    Contents c = load(file).value_or(Contents {});
+    Contents c = Load(file).value_or(Contents {});
     std::erase_if(c.entries,
         [&](const Recorded& r) { return r.entry.request == entry.request && r.entry.pixelSize == entry.pixelSize; });
     if (c.entries.size() >= kMostEntries)
         c.entries.erase(c.entries.begin());
-    c.entries.push_back({ entry, recordOf(entry.fontFile) });
+    c.entries.push_back({ entry, RecordOf(entry.fontFile) });
     std::set<std::string> known(c.paths.begin(), c.paths.end());
     for (const std::string& p : paths)
         if (!p.empty() && known.insert(p).second)
             c.paths.push_back(p);
 
-    std::string text = magic();
-    text += '\n' + versionsLine() + '\n';
-    text += "env\t" + escape(EnvironmentKey()) + '\n';
+    std::string text = Magic();
+    text += '\n' + VersionsLine() + '\n';
+    text += "env\t" + Escape(EnvironmentKey()) + '\n';
     for (const std::string& p : c.paths)
-        text += "path\t" + escape(pathState(p)) + '\t' + escape(p) + '\n';
+        text += "path\t" + Escape(PathState(p)) + '\t' + Escape(p) + '\n';
     for (const auto& [e, font] : c.entries) {
         const FontRendering& r = e.configured;
-        text += "entry\t" + escape(e.request) + '\t' + sizeText(e.pixelSize) + '\t' + std::to_string(codeOf(r.antialias))
-            + '\t' + std::to_string(codeOf(r.hinting)) + '\t' + std::to_string(codeOf(r.hintStyle)) + '\t'
-            + std::to_string(codeOf(r.subpixelOrder)) + '\t' + std::to_string(codeOf(r.lcdFilter)) + '\t'
-            + escape(e.prepared) + '\t' + escape(e.fontFile) + '\t' + escape(font.namedState) + '\t'
-            + escape(font.file) + '\t' + escape(font.fileState) + '\n';
+        text += "entry\t" + Escape(e.request) + '\t' + SizeText(e.pixelSize) + '\t'
+            + std::to_string(CodeOf(r.antialias)) + '\t' + std::to_string(CodeOf(r.hinting)) + '\t'
+            + std::to_string(CodeOf(r.hintStyle)) + '\t' + std::to_string(CodeOf(r.subpixelOrder)) + '\t'
+            + std::to_string(CodeOf(r.lcdFilter)) + '\t' + Escape(e.prepared) + '\t' + Escape(e.fontFile) + '\t'
+            + Escape(font.namedState) + '\t' + Escape(font.file) + '\t' + Escape(font.fileState) + '\n';
     }
     if (text.size() > static_cast<size_t>(kMostBytes))
         return false;
 
     const size_t slash = file.rfind('/');
     const std::string folder = file.substr(0, slash);
-    if (!folder.empty() && !makeFolder(folder))
+    if (!folder.empty() && !MakeFolder(folder))
         return false;
     std::string temporary = file + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool written = writeAll(fd, text);
+    const bool written = WriteAll(fd, text);
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), file.c_str()) != 0) {
         ::unlink(temporary.c_str());

@@ -53,9 +53,9 @@ struct KeyHash {
 constexpr std::size_t kMostGlyphs = 2048;
 constexpr std::size_t kGlyphsAfterEviction = 1024;
 
-const Glyph* glyphOf(const pixman_glyph_t& g) { return static_cast<const Glyph*>(g.glyph); }
+const Glyph* GlyphOf(const pixman_glyph_t& g) { return static_cast<const Glyph*>(g.glyph); }
 
-bool hasColourAndAlpha(pixman_format_code_t f) { return PIXMAN_FORMAT_A(f) != 0 && PIXMAN_FORMAT_RGB(f) != 0; }
+bool HasColourAndAlpha(pixman_format_code_t f) { return PIXMAN_FORMAT_A(f) != 0 && PIXMAN_FORMAT_RGB(f) != 0; }
 
 } // namespace
 
@@ -112,7 +112,7 @@ const void* pixman_glyph_cache_insert(pixman_glyph_cache_t* cache, void* font_ke
         return nullptr;
     pixman_image_composite32(
         PIXMAN_OP_SRC, glyph_image, nullptr, glyph->image, 0, 0, 0, 0, 0, 0, width, height);
-    if (hasColourAndAlpha(format))
+    if (HasColourAndAlpha(format))
         pixman_image_set_component_alpha(glyph->image, 1);
     glyph->used = ++cache->clock;
     auto& slot = cache->glyphs[Key { font_key, glyph_key }];
@@ -130,7 +130,7 @@ void pixman_glyph_get_extents(pixman_glyph_cache_t*, int n_glyphs, pixman_glyph_
     extents->x1 = extents->y1 = INT32_MAX;
     extents->x2 = extents->y2 = INT32_MIN;
     for (int i = 0; i < n_glyphs; ++i) {
-        const Glyph* g = glyphOf(glyphs[i]);
+        const Glyph* g = GlyphOf(glyphs[i]);
         const int x1 = glyphs[i].x - g->originX;
         const int y1 = glyphs[i].y - g->originY;
         extents->x1 = std::min(extents->x1, x1);
@@ -144,7 +144,7 @@ pixman_format_code_t pixman_glyph_get_mask_format(pixman_glyph_cache_t*, int n_g
 {
     pixman_format_code_t format = PIXMAN_a1;
     for (int i = 0; i < n_glyphs; ++i) {
-        const pixman_format_code_t f = pixman_image_get_format(glyphOf(glyphs[i])->image);
+        const pixman_format_code_t f = pixman_image_get_format(GlyphOf(glyphs[i])->image);
         if (PIXMAN_FORMAT_TYPE(f) != PIXMAN_TYPE_A)
             return PIXMAN_a8r8g8b8;
         if (PIXMAN_FORMAT_A(f) > PIXMAN_FORMAT_A(format))
@@ -162,11 +162,11 @@ void pixman_composite_glyphs(pixman_op_t op, pixman_image_t* src, pixman_image_t
     pixman_image_t* mask = pixman_image_create_bits(mask_format, width, height, nullptr, -1);
     if (!mask)
         return;
-    if (hasColourAndAlpha(mask_format))
+    if (HasColourAndAlpha(mask_format))
         pixman_image_set_component_alpha(mask, 1);
     pixman_image_t* white = nullptr;
     for (int i = 0; i < n_glyphs; ++i) {
-        Glyph* g = const_cast<Glyph*>(glyphOf(glyphs[i]));
+        Glyph* g = const_cast<Glyph*>(GlyphOf(glyphs[i]));
         const int x = glyphs[i].x - g->originX - mask_x;
         const int y = glyphs[i].y - g->originY - mask_y;
         const int w = pixman_image_get_width(g->image);
@@ -196,7 +196,7 @@ void pixman_composite_glyphs_no_mask(pixman_op_t op, pixman_image_t* src, pixman
     const pixman_glyph_t* glyphs)
 {
     for (int i = 0; i < n_glyphs; ++i) {
-        Glyph* g = const_cast<Glyph*>(glyphOf(glyphs[i]));
+        Glyph* g = const_cast<Glyph*>(GlyphOf(glyphs[i]));
         const int x = dest_x + glyphs[i].x - g->originX;
         const int y = dest_y + glyphs[i].y - g->originY;
         pixman_image_composite32(op, src, g->image, dest, src_x + x - dest_x, src_y + y - dest_y, 0, 0, x, y,

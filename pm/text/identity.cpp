@@ -10,7 +10,7 @@
 namespace pm {
 namespace {
 
-ProgramIdentity& identity()
+ProgramIdentity& Identity()
 {
     static ProgramIdentity given;
     return given;
@@ -18,14 +18,14 @@ ProgramIdentity& identity()
 
 } // namespace
 
-void SetProgramIdentity(ProgramIdentity given) { identity() = std::move(given); }
+void SetProgramIdentity(ProgramIdentity given) { Identity() = std::move(given); }
 
-const ProgramIdentity& CurrentIdentity() { return identity(); }
+const ProgramIdentity& CurrentIdentity() { return Identity(); }
 
 std::string ProgramVariable(std::string_view what)
 {
     std::string variable;
-    for (const char c : identity().name) {
+    for (const char c : Identity().name) {
         if (c >= 'a' && c <= 'z')
             variable += static_cast<char>(c - 'a' + 'A');
         else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
@@ -42,8 +42,8 @@ std::string ProgramVariable(std::string_view what)
 void SayOnStderr(std::string_view text)
 {
     std::string line;
-    if (!identity().name.empty())
-        line = identity().name + ": ";
+    if (!Identity().name.empty())
+        line = Identity().name + ": ";
     line += text;
     line += '\n';
     // One write: lines of two processes on the same log never interleave.

@@ -480,7 +480,7 @@ void WaylandBackend::waitForEvent(std::optional<Millis> deadline)
 // The connection CanRun made, kept for OpenBackend: a second connection
 // would cost the start a second round of the compositor's globals, and a
 // socket handed down in $WAYLAND_SOCKET can be used only once.
-std::unique_ptr<Display>& probed()
+std::unique_ptr<Display>& Probed()
 {
     static std::unique_ptr<Display> display;
     return display;
@@ -490,14 +490,14 @@ std::unique_ptr<Display>& probed()
 
 bool CanRun()
 {
-    if (!probed())
-        probed() = Display::connect();
-    return probed() != nullptr;
+    if (!Probed())
+        Probed() = Display::connect();
+    return Probed() != nullptr;
 }
 
 std::unique_ptr<Backend> OpenBackend()
 {
-    std::unique_ptr<Display> display = std::move(probed());
+    std::unique_ptr<Display> display = std::move(Probed());
     if (!display)
         display = Display::connect();
     if (!display)

@@ -10,9 +10,9 @@
 namespace pm::wayland {
 namespace {
 
-void onRelease(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->released(); }
+void OnRelease(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->released(); }
 
-const wl_buffer_listener bufferListener { onRelease };
+const wl_buffer_listener bufferListener { OnRelease };
 
 } // namespace
 

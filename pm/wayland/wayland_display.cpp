@@ -25,80 +25,80 @@ constexpr std::uint32_t kDataDeviceVersion = 3;
 constexpr std::uint32_t kXdgOutputVersion = 3;
 
 template <typename T>
-T* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface, std::uint32_t offered,
+T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface, std::uint32_t offered,
     std::uint32_t wanted)
 {
     return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
 }
 
-void onGlobal(void* data, wl_registry*, std::uint32_t name, const char* interface, std::uint32_t version)
+void OnGlobal(void* data, wl_registry*, std::uint32_t name, const char* interface, std::uint32_t version)
 {
     static_cast<Display*>(data)->addGlobal(name, interface, version);
 }
 
-void onGlobalRemove(void* data, wl_registry*, std::uint32_t name) { static_cast<Display*>(data)->removeGlobal(name); }
+void OnGlobalRemove(void* data, wl_registry*, std::uint32_t name) { static_cast<Display*>(data)->removeGlobal(name); }
 
-const wl_registry_listener registryListener { onGlobal, onGlobalRemove };
+const wl_registry_listener registryListener { OnGlobal, OnGlobalRemove };
 
-void onSeatCapabilities(void* data, wl_seat*, std::uint32_t caps) { static_cast<Display*>(data)->seatChanged(caps); }
-void onSeatName(void*, wl_seat*, const char*) { }
-const wl_seat_listener seatListener { onSeatCapabilities, onSeatName };
+void OnSeatCapabilities(void* data, wl_seat*, std::uint32_t caps) { static_cast<Display*>(data)->seatChanged(caps); }
+void OnSeatName(void*, wl_seat*, const char*) { }
+const wl_seat_listener seatListener { OnSeatCapabilities, OnSeatName };
 
-OutputState& stateOf(void* data) { return *static_cast<OutputState*>(data); }
+OutputState& StateOf(void* data) { return *static_cast<OutputState*>(data); }
 
-void onGeometry(void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t, std::int32_t,
+void OnGeometry(void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t, std::int32_t,
     const char*, const char*, std::int32_t)
 {
-    if (!stateOf(data).logicalKnown) {
-        stateOf(data).pending.x = x;
-        stateOf(data).pending.y = y;
+    if (!StateOf(data).logicalKnown) {
+        StateOf(data).pending.x = x;
+        StateOf(data).pending.y = y;
     }
 }
 
-void onMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height, std::int32_t)
+void OnMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height, std::int32_t)
 {
     if (flags & WL_OUTPUT_MODE_CURRENT) {
-        stateOf(data).modeWidth = width;
-        stateOf(data).modeHeight = height;
+        StateOf(data).modeWidth = width;
+        StateOf(data).modeHeight = height;
     }
 }
 
-void onScale(void* data, wl_output*, std::int32_t factor) { stateOf(data).pending.scale = std::max(1, factor); }
-void onName(void*, wl_output*, const char*) { }
-void onDescription(void*, wl_output*, const char*) { }
+void OnScale(void* data, wl_output*, std::int32_t factor) { StateOf(data).pending.scale = std::max(1, factor); }
+void OnName(void*, wl_output*, const char*) { }
+void OnDescription(void*, wl_output*, const char*) { }
 
-void onOutputDone(void* data, wl_output*) { stateOf(data).owner->outputDone(stateOf(data)); }
+void OnOutputDone(void* data, wl_output*) { StateOf(data).owner->outputDone(StateOf(data)); }
 
-void onLogicalPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y)
+void OnLogicalPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y)
 {
-    stateOf(data).logicalKnown = true;
-    stateOf(data).pending.x = x;
-    stateOf(data).pending.y = y;
+    StateOf(data).logicalKnown = true;
+    StateOf(data).pending.x = x;
+    StateOf(data).pending.y = y;
 }
 
-void onLogicalSize(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height)
+void OnLogicalSize(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height)
 {
-    stateOf(data).logicalKnown = true;
-    stateOf(data).pending.width = width;
-    stateOf(data).pending.height = height;
+    StateOf(data).logicalKnown = true;
+    StateOf(data).pending.width = width;
+    StateOf(data).pending.height = height;
 }
 
-void onXdgDone(void* data, zxdg_output_v1* xdg)
+void OnXdgDone(void* data, zxdg_output_v1* xdg)
 {
     // From version 3 the wl_output's done stands for this one.
     if (zxdg_output_v1_get_version(xdg) < 3)
-        stateOf(data).owner->outputDone(stateOf(data));
+        StateOf(data).owner->outputDone(StateOf(data));
 }
 
-void onXdgName(void*, zxdg_output_v1*, const char*) { }
-void onXdgDescription(void*, zxdg_output_v1*, const char*) { }
+void OnXdgName(void*, zxdg_output_v1*, const char*) { }
+void OnXdgDescription(void*, zxdg_output_v1*, const char*) { }
 
-const zxdg_output_v1_listener xdgOutputListener { onLogicalPosition, onLogicalSize, onXdgDone, onXdgName,
-    onXdgDescription };
+const zxdg_output_v1_listener xdgOutputListener { OnLogicalPosition, OnLogicalSize, OnXdgDone, OnXdgName,
+    OnXdgDescription };
 
-const wl_output_listener outputListener { onGeometry, onMode, onOutputDone, onScale, onName, onDescription };
+const wl_output_listener outputListener { OnGeometry, OnMode, OnOutputDone, OnScale, OnName, OnDescription };
 
-bool environmentNamesCompositor()
+bool EnvironmentNamesCompositor()
 {
     const char* display = std::getenv("WAYLAND_DISPLAY");
     const char* socket = std::getenv("WAYLAND_SOCKET");
@@ -114,7 +114,7 @@ Display::Display(wl_display* display)
 
 std::unique_ptr<Display> Display::connect()
 {
-    if (!environmentNamesCompositor())
+    if (!EnvironmentNamesCompositor())
         return nullptr;
     wl_display* raw = wl_display_connect(nullptr);
     if (!raw)
@@ -161,37 +161,37 @@ void Display::addGlobal(std::uint32_t name, const char* interface, std::uint32_t
 {
     wl_registry* r = registry_.get();
     if (std::strcmp(interface, wl_compositor_interface.name) == 0 && !globals_.compositor) {
-        globals_.compositor.reset(bind<wl_compositor>(r, name, &wl_compositor_interface, version, kCompositorVersion));
+        globals_.compositor.reset(Bind<wl_compositor>(r, name, &wl_compositor_interface, version, kCompositorVersion));
         compositorVersion_ = std::min(version, kCompositorVersion);
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !globals_.shm) {
-        globals_.shm.reset(bind<wl_shm>(r, name, &wl_shm_interface, version, 1));
+        globals_.shm.reset(Bind<wl_shm>(r, name, &wl_shm_interface, version, 1));
     } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 && !globals_.layerShell) {
         globals_.layerShell.reset(
-            bind<zwlr_layer_shell_v1>(r, name, &zwlr_layer_shell_v1_interface, version, kLayerShellVersion));
+            Bind<zwlr_layer_shell_v1>(r, name, &zwlr_layer_shell_v1_interface, version, kLayerShellVersion));
         layerShellVersion_ = std::min(version, kLayerShellVersion);
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !globals_.seat) {
-        globals_.seat.reset(bind<wl_seat>(r, name, &wl_seat_interface, version, kSeatVersion));
+        globals_.seat.reset(Bind<wl_seat>(r, name, &wl_seat_interface, version, kSeatVersion));
         seatName_ = name;
         seatCapabilities_ = 0;
         wl_seat_add_listener(globals_.seat.get(), &seatListener, this);
     } else if (std::strcmp(interface, wl_data_device_manager_interface.name) == 0 && !globals_.dataDeviceManager) {
-        globals_.dataDeviceManager.reset(bind<wl_data_device_manager>(
-            r, name, &wl_data_device_manager_interface, version, kDataDeviceVersion));
+        globals_.dataDeviceManager.reset(
+            Bind<wl_data_device_manager>(r, name, &wl_data_device_manager_interface, version, kDataDeviceVersion));
     } else if (std::strcmp(interface, zwp_primary_selection_device_manager_v1_interface.name) == 0
         && !globals_.primarySelection) {
-        globals_.primarySelection.reset(bind<zwp_primary_selection_device_manager_v1>(
+        globals_.primarySelection.reset(Bind<zwp_primary_selection_device_manager_v1>(
             r, name, &zwp_primary_selection_device_manager_v1_interface, version, 1));
     } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 && !globals_.xdgOutputManager) {
         globals_.xdgOutputManager.reset(
-            bind<zxdg_output_manager_v1>(r, name, &zxdg_output_manager_v1_interface, version, kXdgOutputVersion));
+            Bind<zxdg_output_manager_v1>(r, name, &zxdg_output_manager_v1_interface, version, kXdgOutputVersion));
         for (const auto& [n, o] : outputs_)
             watchOutput(*o);
     } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0 && !globals_.viewporter) {
-        globals_.viewporter.reset(bind<wp_viewporter>(r, name, &wp_viewporter_interface, version, 1));
+        globals_.viewporter.reset(Bind<wp_viewporter>(r, name, &wp_viewporter_interface, version, 1));
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         auto state = std::make_unique<OutputState>();
         state->pending.name = name;
-        state->output.reset(bind<wl_output>(r, name, &wl_output_interface, version, kOutputVersion));
+        state->output.reset(Bind<wl_output>(r, name, &wl_output_interface, version, kOutputVersion));
         state->owner = this;
         OutputState& o = *state;
         wl_output_add_listener(o.output.get(), &outputListener, &o);

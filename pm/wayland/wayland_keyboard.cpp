@@ -16,7 +16,7 @@ namespace {
 constexpr std::uint32_t kXkbOffset = 8;
 
 // The locale whose compose table applies, as setlocale finds it.
-const char* composeLocale()
+const char* ComposeLocale()
 {
     for (const char* name : { "LC_ALL", "LC_CTYPE", "LANG" })
         if (const char* value = std::getenv(name); value && *value)
@@ -103,7 +103,7 @@ xkb_compose_state* Keyboard::composer()
     if (!composeTried_) {
         composeTried_ = true;
         composeTable_.reset(
-            xkb_compose_table_new_from_locale(context_.get(), composeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS));
+            xkb_compose_table_new_from_locale(context_.get(), ComposeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS));
         if (composeTable_)
             compose_.reset(xkb_compose_state_new(composeTable_.get(), XKB_COMPOSE_STATE_NO_FLAGS));
     }

@@ -8,20 +8,20 @@ namespace pm::wayland {
 namespace {
 
 // Division that rounds towards minus infinity, and up for sizes.
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0); }
-std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); }
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0); }
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
 
-int saturated(std::int64_t v)
+int Saturated(std::int64_t v)
 {
     return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-bool holds(const DeviceRect& r, std::int64_t x, std::int64_t y)
+bool Holds(const DeviceRect& r, std::int64_t x, std::int64_t y)
 {
     return x >= r.x && y >= r.y && x < std::int64_t { r.x } + r.width && y < std::int64_t { r.y } + r.height;
 }
 
-double gap(const DeviceRect& a, const DeviceRect& b)
+double Gap(const DeviceRect& a, const DeviceRect& b)
 {
     const double dx = std::max({ 0.0, double(b.x) - (double(a.x) + a.width), double(a.x) - (double(b.x) + b.width) });
     const double dy
@@ -64,14 +64,14 @@ DeviceSize DesktopLayout::size() const
         right = std::max<std::int64_t>(right, std::int64_t { r.x } + r.width);
         bottom = std::max<std::int64_t>(bottom, std::int64_t { r.y } + r.height);
     }
-    return { std::max(1, saturated(right)), std::max(1, saturated(bottom)) };
+    return { std::max(1, Saturated(right)), std::max(1, Saturated(bottom)) };
 }
 
 DeviceRect DesktopLayout::deviceRect(const OutputGeometry& o) const
 {
     const std::int64_t s = scale_;
-    return { saturated((std::int64_t { o.x } - originX_) * s), saturated((std::int64_t { o.y } - originY_) * s),
-        saturated(std::int64_t { o.width } * s), saturated(std::int64_t { o.height } * s) };
+    return { Saturated((std::int64_t { o.x } - originX_) * s), Saturated((std::int64_t { o.y } - originY_) * s),
+        Saturated(std::int64_t { o.width } * s), Saturated(std::int64_t { o.height } * s) };
 }
 
 std::vector<Monitor> DesktopLayout::monitors() const
@@ -91,7 +91,7 @@ int DesktopLayout::outputFor(const DeviceRect& r) const
     if (outputs_.empty())
         return -1;
     for (std::size_t i = 0; i < outputs_.size(); ++i)
-        if (holds(deviceRect(outputs_[i]), r.x, r.y))
+        if (Holds(deviceRect(outputs_[i]), r.x, r.y))
             return static_cast<int>(i);
     int best = -1;
     std::int64_t most = 0;
@@ -107,7 +107,7 @@ int DesktopLayout::outputFor(const DeviceRect& r) const
         return best;
     double nearest = HUGE_VAL;
     for (std::size_t i = 0; i < outputs_.size(); ++i)
-        if (const double g = gap(r, deviceRect(outputs_[i])); g < nearest) {
+        if (const double g = Gap(r, deviceRect(outputs_[i])); g < nearest) {
             nearest = g;
             best = static_cast<int>(i);
         }
@@ -120,18 +120,18 @@ Placement DesktopLayout::placeOn(int output, const DeviceRect& r) const
 {
     Placement p;
     const std::int64_t s = scale_;
-    p.width = saturated(std::max<std::int64_t>(1, ceilDiv(std::max(1, r.width), s)));
-    p.height = saturated(std::max<std::int64_t>(1, ceilDiv(std::max(1, r.height), s)));
+    p.width = Saturated(std::max<std::int64_t>(1, CeilDiv(std::max(1, r.width), s)));
+    p.height = Saturated(std::max<std::int64_t>(1, CeilDiv(std::max(1, r.height), s)));
     DeviceRect origin {};
     if (output >= 0 && output < static_cast<int>(outputs_.size())) {
         p.output = output;
         origin = deviceRect(outputs_[static_cast<std::size_t>(output)]);
     }
-    p.marginLeft = saturated(floorDiv(std::int64_t { r.x } - origin.x, s));
-    p.marginTop = saturated(floorDiv(std::int64_t { r.y } - origin.y, s));
-    p.shown = { saturated(origin.x + std::int64_t { p.marginLeft } * s),
-        saturated(origin.y + std::int64_t { p.marginTop } * s), saturated(std::int64_t { p.width } * s),
-        saturated(std::int64_t { p.height } * s) };
+    p.marginLeft = Saturated(FloorDiv(std::int64_t { r.x } - origin.x, s));
+    p.marginTop = Saturated(FloorDiv(std::int64_t { r.y } - origin.y, s));
+    p.shown = { Saturated(origin.x + std::int64_t { p.marginLeft } * s),
+        Saturated(origin.y + std::int64_t { p.marginTop } * s), Saturated(std::int64_t { p.width } * s),
+        Saturated(std::int64_t { p.height } * s) };
     return p;
 }
 

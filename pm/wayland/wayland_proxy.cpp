@@ -11,8 +11,7 @@ namespace pm::wayland {
 namespace {
 
 // Whether the object was bound at a version that has the release request.
-template <typename T>
-bool hasRelease(T* proxy, unsigned since)
+template <typename T> bool HasRelease(T* proxy, unsigned since)
 {
     return wl_proxy_get_version(reinterpret_cast<wl_proxy*>(proxy)) >= since;
 }
@@ -24,7 +23,7 @@ void DestroyProxy(wl_callback* p) { wl_callback_destroy(p); }
 void DestroyProxy(wl_compositor* p) { wl_compositor_destroy(p); }
 void DestroyProxy(wl_data_device* p)
 {
-    if (hasRelease(p, WL_DATA_DEVICE_RELEASE_SINCE_VERSION))
+    if (HasRelease(p, WL_DATA_DEVICE_RELEASE_SINCE_VERSION))
         wl_data_device_release(p);
     else
         wl_data_device_destroy(p);
@@ -34,21 +33,21 @@ void DestroyProxy(wl_data_offer* p) { wl_data_offer_destroy(p); }
 void DestroyProxy(wl_data_source* p) { wl_data_source_destroy(p); }
 void DestroyProxy(wl_keyboard* p)
 {
-    if (hasRelease(p, WL_KEYBOARD_RELEASE_SINCE_VERSION))
+    if (HasRelease(p, WL_KEYBOARD_RELEASE_SINCE_VERSION))
         wl_keyboard_release(p);
     else
         wl_keyboard_destroy(p);
 }
 void DestroyProxy(wl_output* p)
 {
-    if (hasRelease(p, WL_OUTPUT_RELEASE_SINCE_VERSION))
+    if (HasRelease(p, WL_OUTPUT_RELEASE_SINCE_VERSION))
         wl_output_release(p);
     else
         wl_output_destroy(p);
 }
 void DestroyProxy(wl_pointer* p)
 {
-    if (hasRelease(p, WL_POINTER_RELEASE_SINCE_VERSION))
+    if (HasRelease(p, WL_POINTER_RELEASE_SINCE_VERSION))
         wl_pointer_release(p);
     else
         wl_pointer_destroy(p);
@@ -57,7 +56,7 @@ void DestroyProxy(wl_region* p) { wl_region_destroy(p); }
 void DestroyProxy(wl_registry* p) { wl_registry_destroy(p); }
 void DestroyProxy(wl_seat* p)
 {
-    if (hasRelease(p, WL_SEAT_RELEASE_SINCE_VERSION))
+    if (HasRelease(p, WL_SEAT_RELEASE_SINCE_VERSION))
         wl_seat_release(p);
     else
         wl_seat_destroy(p);
@@ -68,7 +67,7 @@ void DestroyProxy(wp_viewport* p) { wp_viewport_destroy(p); }
 void DestroyProxy(wp_viewporter* p) { wp_viewporter_destroy(p); }
 void DestroyProxy(zwlr_layer_shell_v1* p)
 {
-    if (hasRelease(p, ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION))
+    if (HasRelease(p, ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION))
         zwlr_layer_shell_v1_destroy(p);
     else
         wl_proxy_destroy(reinterpret_cast<wl_proxy*>(p));

@@ -8,54 +8,55 @@
 namespace pm::wayland {
 namespace {
 
-Seat& seatOf(void* data) { return *static_cast<Seat*>(data); }
+Seat& SeatOf(void* data) { return *static_cast<Seat*>(data); }
 
-void onPointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* s, wl_fixed_t x, wl_fixed_t y)
+void OnPointerEnter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* s, wl_fixed_t x, wl_fixed_t y)
 {
-    seatOf(data).pointerEnter(serial, s, x, y);
+    SeatOf(data).pointerEnter(serial, s, x, y);
 }
-void onPointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface* s) { seatOf(data).pointerLeave(s); }
-void onPointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y)
+void OnPointerLeave(void* data, wl_pointer*, std::uint32_t, wl_surface* s) { SeatOf(data).pointerLeave(s); }
+void OnPointerMotion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y)
 {
-    seatOf(data).pointerMotion(x, y);
+    SeatOf(data).pointerMotion(x, y);
 }
-void onPointerButton(void* data, wl_pointer*, std::uint32_t serial, std::uint32_t, std::uint32_t button,
-    std::uint32_t state)
+void OnPointerButton(
+    void* data, wl_pointer*, std::uint32_t serial, std::uint32_t, std::uint32_t button, std::uint32_t state)
 {
-    seatOf(data).pointerButton(serial, button, state);
+    SeatOf(data).pointerButton(serial, button, state);
 }
-void onAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) { }
-void onFrame(void*, wl_pointer*) { }
-void onAxisSource(void*, wl_pointer*, std::uint32_t) { }
-void onAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) { }
-void onAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) { }
-const wl_pointer_listener pointerListener { onPointerEnter, onPointerLeave, onPointerMotion, onPointerButton, onAxis,
-    onFrame, onAxisSource, onAxisStop, onAxisDiscrete };
+void OnAxis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) { }
+void OnFrame(void*, wl_pointer*) { }
+void OnAxisSource(void*, wl_pointer*, std::uint32_t) { }
+void OnAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) { }
+void OnAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) { }
+const wl_pointer_listener pointerListener { OnPointerEnter, OnPointerLeave, OnPointerMotion, OnPointerButton, OnAxis,
+    OnFrame, OnAxisSource, OnAxisStop, OnAxisDiscrete };
 
-void onKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size)
+void OnKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size)
 {
-    seatOf(data).keymap(format, fd, size);
+    SeatOf(data).keymap(format, fd, size);
 }
-void onKeyboardEnter(void* data, wl_keyboard*, std::uint32_t serial, wl_surface* s, wl_array* keys)
+void OnKeyboardEnter(void* data, wl_keyboard*, std::uint32_t serial, wl_surface* s, wl_array* keys)
 {
-    seatOf(data).keyboardEnter(serial, s, static_cast<const std::uint32_t*>(keys->data), keys->size / sizeof(std::uint32_t));
+    SeatOf(data).keyboardEnter(
+        serial, s, static_cast<const std::uint32_t*>(keys->data), keys->size / sizeof(std::uint32_t));
 }
-void onKeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface* s) { seatOf(data).keyboardLeave(s); }
-void onKey(void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t, std::uint32_t key, std::uint32_t state)
+void OnKeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface* s) { SeatOf(data).keyboardLeave(s); }
+void OnKey(void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t, std::uint32_t key, std::uint32_t state)
 {
-    seatOf(data).key(serial, key, state);
+    SeatOf(data).key(serial, key, state);
 }
-void onModifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
+void OnModifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
     std::uint32_t locked, std::uint32_t group)
 {
-    seatOf(data).modifiers(depressed, latched, locked, group);
+    SeatOf(data).modifiers(depressed, latched, locked, group);
 }
-void onRepeatInfo(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay)
+void OnRepeatInfo(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay)
 {
-    seatOf(data).repeatInfo(rate, delay);
+    SeatOf(data).repeatInfo(rate, delay);
 }
-const wl_keyboard_listener keyboardListener { onKeymap, onKeyboardEnter, onKeyboardLeave, onKey, onModifiers,
-    onRepeatInfo };
+const wl_keyboard_listener keyboardListener { OnKeymap, OnKeyboardEnter, OnKeyboardLeave, OnKey, OnModifiers,
+    OnRepeatInfo };
 
 } // namespace
 

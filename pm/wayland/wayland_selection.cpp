@@ -153,11 +153,11 @@ namespace {
 
 using Kind = Selections::Kind;
 
-Kind& kindOf(void* data) { return *static_cast<Kind*>(data); }
+Kind& KindOf(void* data) { return *static_cast<Kind*>(data); }
 
-void addOffer(Kind& k, void* proxy) { k.pending[proxy] = std::make_unique<OfferRecord>(OfferRecord { proxy, {} }); }
+void AddOffer(Kind& k, void* proxy) { k.pending[proxy] = std::make_unique<OfferRecord>(OfferRecord { proxy, {} }); }
 
-void mimeOffered(Kind& k, void* proxy, const char* mime)
+void MimeOffered(Kind& k, void* proxy, const char* mime)
 {
     auto add = [&](std::unique_ptr<OfferRecord>& r) {
         if (r && r->proxy == proxy)
@@ -169,7 +169,7 @@ void mimeOffered(Kind& k, void* proxy, const char* mime)
     add(k.dragged);
 }
 
-void sendOwned(Kind& k, std::int32_t fd)
+void SendOwned(Kind& k, std::int32_t fd)
 {
     if (k.owned)
         WriteAll(fd, k.text, kSelectionWaitMs);
@@ -178,63 +178,63 @@ void sendOwned(Kind& k, std::int32_t fd)
 
 // ---- the clipboard
 
-void onDataOfferMime(void* data, wl_data_offer* offer, const char* mime) { mimeOffered(kindOf(data), offer, mime); }
-void onSourceActions(void*, wl_data_offer*, std::uint32_t) { }
-void onOfferAction(void*, wl_data_offer*, std::uint32_t) { }
-const wl_data_offer_listener dataOfferListener { onDataOfferMime, onSourceActions, onOfferAction };
+void OnDataOfferMime(void* data, wl_data_offer* offer, const char* mime) { MimeOffered(KindOf(data), offer, mime); }
+void OnSourceActions(void*, wl_data_offer*, std::uint32_t) { }
+void OnOfferAction(void*, wl_data_offer*, std::uint32_t) { }
+const wl_data_offer_listener dataOfferListener { OnDataOfferMime, OnSourceActions, OnOfferAction };
 
-void onDataOffer(void* data, wl_data_device*, wl_data_offer* offer)
+void OnDataOffer(void* data, wl_data_device*, wl_data_offer* offer)
 {
-    addOffer(kindOf(data), offer);
+    AddOffer(KindOf(data), offer);
     wl_data_offer_add_listener(offer, &dataOfferListener, data);
 }
-void onDragEnter(void* data, wl_data_device*, std::uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t, wl_data_offer* offer)
+void OnDragEnter(void* data, wl_data_device*, std::uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t, wl_data_offer* offer)
 {
-    Kind& k = kindOf(data);
+    Kind& k = KindOf(data);
     k.drop(k.dragged);
     k.dragged = offer ? k.take(offer) : nullptr;
 }
-void onDragLeave(void* data, wl_data_device*) { kindOf(data).drop(kindOf(data).dragged); }
-void onDragMotion(void*, wl_data_device*, std::uint32_t, wl_fixed_t, wl_fixed_t) { }
-void onDrop(void* data, wl_data_device*) { kindOf(data).drop(kindOf(data).dragged); }
-void onSelection(void* data, wl_data_device*, wl_data_offer* offer) { kindOf(data).place(offer); }
-const wl_data_device_listener dataDeviceListener { onDataOffer, onDragEnter, onDragLeave, onDragMotion, onDrop,
-    onSelection };
+void OnDragLeave(void* data, wl_data_device*) { KindOf(data).drop(KindOf(data).dragged); }
+void OnDragMotion(void*, wl_data_device*, std::uint32_t, wl_fixed_t, wl_fixed_t) { }
+void OnDrop(void* data, wl_data_device*) { KindOf(data).drop(KindOf(data).dragged); }
+void OnSelection(void* data, wl_data_device*, wl_data_offer* offer) { KindOf(data).place(offer); }
+const wl_data_device_listener dataDeviceListener { OnDataOffer, OnDragEnter, OnDragLeave, OnDragMotion, OnDrop,
+    OnSelection };
 
-void onTarget(void*, wl_data_source*, const char*) { }
-void onSend(void* data, wl_data_source*, const char*, std::int32_t fd) { sendOwned(kindOf(data), fd); }
-void onCancelled(void* data, wl_data_source*) { kindOf(data).lost(); }
-void onDropPerformed(void*, wl_data_source*) { }
-void onDragFinished(void*, wl_data_source*) { }
-void onSourceAction(void*, wl_data_source*, std::uint32_t) { }
-const wl_data_source_listener dataSourceListener { onTarget, onSend, onCancelled, onDropPerformed, onDragFinished,
-    onSourceAction };
+void OnTarget(void*, wl_data_source*, const char*) { }
+void OnSend(void* data, wl_data_source*, const char*, std::int32_t fd) { SendOwned(KindOf(data), fd); }
+void OnCancelled(void* data, wl_data_source*) { KindOf(data).lost(); }
+void OnDropPerformed(void*, wl_data_source*) { }
+void OnDragFinished(void*, wl_data_source*) { }
+void OnSourceAction(void*, wl_data_source*, std::uint32_t) { }
+const wl_data_source_listener dataSourceListener { OnTarget, OnSend, OnCancelled, OnDropPerformed, OnDragFinished,
+    OnSourceAction };
 
 // ---- the primary selection
 
-void onPrimaryOfferMime(void* data, zwp_primary_selection_offer_v1* offer, const char* mime)
+void OnPrimaryOfferMime(void* data, zwp_primary_selection_offer_v1* offer, const char* mime)
 {
-    mimeOffered(kindOf(data), offer, mime);
+    MimeOffered(KindOf(data), offer, mime);
 }
-const zwp_primary_selection_offer_v1_listener primaryOfferListener { onPrimaryOfferMime };
+const zwp_primary_selection_offer_v1_listener primaryOfferListener { OnPrimaryOfferMime };
 
-void onPrimaryDataOffer(void* data, zwp_primary_selection_device_v1*, zwp_primary_selection_offer_v1* offer)
+void OnPrimaryDataOffer(void* data, zwp_primary_selection_device_v1*, zwp_primary_selection_offer_v1* offer)
 {
-    addOffer(kindOf(data), offer);
+    AddOffer(KindOf(data), offer);
     zwp_primary_selection_offer_v1_add_listener(offer, &primaryOfferListener, data);
 }
-void onPrimarySelection(void* data, zwp_primary_selection_device_v1*, zwp_primary_selection_offer_v1* offer)
+void OnPrimarySelection(void* data, zwp_primary_selection_device_v1*, zwp_primary_selection_offer_v1* offer)
 {
-    kindOf(data).place(offer);
+    KindOf(data).place(offer);
 }
-const zwp_primary_selection_device_v1_listener primaryDeviceListener { onPrimaryDataOffer, onPrimarySelection };
+const zwp_primary_selection_device_v1_listener primaryDeviceListener { OnPrimaryDataOffer, OnPrimarySelection };
 
-void onPrimarySend(void* data, zwp_primary_selection_source_v1*, const char*, std::int32_t fd)
+void OnPrimarySend(void* data, zwp_primary_selection_source_v1*, const char*, std::int32_t fd)
 {
-    sendOwned(kindOf(data), fd);
+    SendOwned(KindOf(data), fd);
 }
-void onPrimaryCancelled(void* data, zwp_primary_selection_source_v1*) { kindOf(data).lost(); }
-const zwp_primary_selection_source_v1_listener primarySourceListener { onPrimarySend, onPrimaryCancelled };
+void OnPrimaryCancelled(void* data, zwp_primary_selection_source_v1*) { KindOf(data).lost(); }
+const zwp_primary_selection_source_v1_listener primarySourceListener { OnPrimarySend, OnPrimaryCancelled };
 
 } // namespace
 

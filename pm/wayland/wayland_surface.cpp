@@ -38,24 +38,24 @@ constexpr std::uint32_t kAnchorTopLeft = ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR
 constexpr std::uint32_t kAnchorAll = kAnchorTopLeft | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM
     | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
 
-void onConfigure(void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t, std::uint32_t)
+void OnConfigure(void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t, std::uint32_t)
 {
     auto* instance = static_cast<Surface::Instance*>(data);
     instance->owner->configured(*instance, serial);
 }
 
-void onClosed(void* data, zwlr_layer_surface_v1*)
+void OnClosed(void* data, zwlr_layer_surface_v1*)
 {
     auto* instance = static_cast<Surface::Instance*>(data);
     instance->owner->closed(*instance);
 }
 
-const zwlr_layer_surface_v1_listener layerListener { onConfigure, onClosed };
+const zwlr_layer_surface_v1_listener layerListener { OnConfigure, OnClosed };
 
 // The damage in buffer pixels: a change that reaches the picture's right or
 // bottom edge takes the columns and rows past it along (a size made whole
 // for the scale repeats the edge there).
-DeviceRect bufferDamage(DeviceRect d, int pictureWidth, int pictureHeight, int bufferWidth, int bufferHeight)
+DeviceRect DamageInBuffer(DeviceRect d, int pictureWidth, int pictureHeight, int bufferWidth, int bufferHeight)
 {
     d = Intersection(d, DeviceRect { 0, 0, pictureWidth, pictureHeight });
     if (d.empty())
@@ -244,7 +244,7 @@ void Surface::present(const PixelView& pixels, DeviceRect damage)
         damage = { 0, 0, pixels.width, pixels.height };
     owed_ = false;
     CopyPixels(pixels, ring_.take(slot, damage), buffer->row(0), buffer->width(), buffer->height());
-    commit(slot, bufferDamage(damage, pixels.width, pixels.height, ring_.width(), ring_.height()));
+    commit(slot, DamageInBuffer(damage, pixels.width, pixels.height, ring_.width(), ring_.height()));
 }
 
 void Surface::commit(std::size_t slot, const DeviceRect& damage)
@@ -332,14 +332,15 @@ std::optional<DevicePoint> Surface::relocate(const DesktopLayout& layout)
 
 namespace {
 
-void onCaptureConfigure(void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t width, std::uint32_t height)
+void OnCaptureConfigure(
+    void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t width, std::uint32_t height)
 {
     static_cast<InputCapture*>(data)->configured(serial, width, height);
 }
 
-void onCaptureClosed(void*, zwlr_layer_surface_v1*) { }
+void OnCaptureClosed(void*, zwlr_layer_surface_v1*) { }
 
-const zwlr_layer_surface_v1_listener captureListener { onCaptureConfigure, onCaptureClosed };
+const zwlr_layer_surface_v1_listener captureListener { OnCaptureConfigure, OnCaptureClosed };
 
 } // namespace
 

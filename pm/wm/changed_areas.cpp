@@ -8,7 +8,7 @@
 namespace pm {
 namespace {
 
-DeviceRect clipped(const PixelView& pixels, const DeviceRect& r)
+DeviceRect Clipped(const PixelView& pixels, const DeviceRect& r)
 {
     const int x0 = std::max(0, r.x);
     const int y0 = std::max(0, r.y);
@@ -24,14 +24,14 @@ DeviceRect clipped(const PixelView& pixels, const DeviceRect& r)
 constexpr int kColumnGap = 8;
 constexpr int kRowGap = 2;
 
-std::uint32_t pixelAt(const PixelView& v, int x, int y)
+std::uint32_t PixelAt(const PixelView& v, int x, int y)
 {
     std::uint32_t p = 0;
     std::memcpy(&p, v.data + static_cast<std::size_t>(y) * v.stride + static_cast<std::size_t>(x) * 4, 4);
     return p;
 }
 
-bool rowDiffers(const PixelView& a, const PixelView& b, int y, int x0, int x1)
+bool RowDiffers(const PixelView& a, const PixelView& b, int y, int x0, int x1)
 {
     const std::size_t offset = static_cast<std::size_t>(x0) * 4;
     return std::memcmp(a.data + static_cast<std::size_t>(y) * a.stride + offset,
@@ -43,7 +43,7 @@ bool rowDiffers(const PixelView& a, const PixelView& b, int y, int x0, int x1)
 // tick changes a few digits of a wide row: eight pels at a time are passed
 // over with a few word compares, and only a block that differs is looked at
 // pel by pel.
-void markChangedColumns(const PixelView& a, const PixelView& b, int y, int x0, int x1, char* changed)
+void MarkChangedColumns(const PixelView& a, const PixelView& b, int y, int x0, int x1, char* changed)
 {
     const std::uint8_t* pa = a.data + static_cast<std::size_t>(y) * a.stride;
     const std::uint8_t* pb = b.data + static_cast<std::size_t>(y) * b.stride;
@@ -56,11 +56,11 @@ void markChangedColumns(const PixelView& a, const PixelView& b, int y, int x0, i
         if (((wa[0] ^ wb[0]) | (wa[1] ^ wb[1]) | (wa[2] ^ wb[2]) | (wa[3] ^ wb[3])) == 0)
             continue;
         for (int k = x; k < x + 8; ++k)
-            if (pixelAt(a, k, y) != pixelAt(b, k, y))
+            if (PixelAt(a, k, y) != PixelAt(b, k, y))
                 changed[k - x0] = 1;
     }
     for (; x < x1; ++x)
-        if (pixelAt(a, x, y) != pixelAt(b, x, y))
+        if (PixelAt(a, x, y) != PixelAt(b, x, y))
             changed[x - x0] = 1;
 }
 
@@ -69,7 +69,7 @@ void markChangedColumns(const PixelView& a, const PixelView& b, int y, int x0, i
 std::vector<DeviceRect> ChangedAreas(const PixelView& before, const PixelView& now, const DeviceRect& area)
 {
     std::vector<DeviceRect> out;
-    const DeviceRect a = clipped(now, area);
+    const DeviceRect a = Clipped(now, area);
     if (a.empty())
         return out;
     if (before.width != now.width || before.height != now.height || !before.data) {
@@ -81,10 +81,10 @@ std::vector<DeviceRect> ChangedAreas(const PixelView& before, const PixelView& n
     std::vector<char> changedColumn(static_cast<std::size_t>(a.width), 0);
     bool any = false;
     for (int y = a.y; y < y1; ++y) {
-        if (!rowDiffers(before, now, y, a.x, x1))
+        if (!RowDiffers(before, now, y, a.x, x1))
             continue;
         any = true;
-        markChangedColumns(before, now, y, a.x, x1, changedColumn.data());
+        MarkChangedColumns(before, now, y, a.x, x1, changedColumn.data());
     }
     if (!any)
         return out;
@@ -111,16 +111,16 @@ std::vector<DeviceRect> ChangedAreas(const PixelView& before, const PixelView& n
             top = -1;
         };
         for (int y = a.y; y < y1; ++y) {
-            if (!rowDiffers(before, now, y, bandStart, bandEnd)) {
+            if (!RowDiffers(before, now, y, bandStart, bandEnd)) {
                 if (top >= 0 && y - bottom >= kRowGap)
                     emit();
                 continue;
             }
             int first = bandStart;
-            while (pixelAt(before, first, y) == pixelAt(now, first, y))
+            while (PixelAt(before, first, y) == PixelAt(now, first, y))
                 ++first;
             int last = bandEnd - 1;
-            while (pixelAt(before, last, y) == pixelAt(now, last, y))
+            while (PixelAt(before, last, y) == PixelAt(now, last, y))
                 --last;
             if (top < 0) {
                 top = y;

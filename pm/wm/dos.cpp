@@ -16,13 +16,13 @@
 namespace pm {
 namespace {
 
-std::function<DATETIME()>& dateTimeSource()
+std::function<DATETIME()>& DateTimeSource()
 {
     static std::function<DATETIME()> source;
     return source;
 }
 
-[[gnu::hot]] DATETIME systemDateTime()
+[[gnu::hot]] DATETIME SystemDateTime()
 {
     timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -41,7 +41,7 @@ std::function<DATETIME()>& dateTimeSource()
     return dt;
 }
 
-std::string upper(std::string_view s)
+std::string Upper(std::string_view s)
 {
     std::string out;
     for (char c : s) {
@@ -70,7 +70,7 @@ std::string upper(std::string_view s)
     have = true;
 }
 
-void SetDateTimeSource(std::function<DATETIME()> source) { dateTimeSource() = std::move(source); }
+void SetDateTimeSource(std::function<DATETIME()> source) { DateTimeSource() = std::move(source); }
 
 } // namespace pm
 
@@ -78,12 +78,12 @@ void SetDateTimeSource(std::function<DATETIME()> source) { dateTimeSource() = st
 {
     if (dateTime == nullptr)
         return ERROR_INVALID_PARAMETER;
-    if (auto& source = pm::dateTimeSource())
+    if (auto& source = pm::DateTimeSource())
         *dateTime = source();
     else if (auto* backend = pm::CurrentBackend(); backend && backend->wallClock())
         *dateTime = *backend->wallClock();
     else
-        *dateTime = pm::systemDateTime();
+        *dateTime = pm::SystemDateTime();
     return NO_ERROR;
 }
 
@@ -104,7 +104,7 @@ APIRET DosQueryDBCSEnv(ULONG bufferLength, const COUNTRYCODE* country, PCHAR buf
     if (country->country != 0 || country->codepage != 0)
         return ERROR_INVALID_PARAMETER;
     const char* codeset = nl_langinfo(CODESET);
-    const std::string name = pm::upper(codeset ? codeset : "");
+    const std::string name = pm::Upper(codeset ? codeset : "");
     struct Ranges {
         std::string_view codeset;
         unsigned char bytes[4];

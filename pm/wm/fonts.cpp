@@ -21,7 +21,7 @@ namespace {
 constexpr double kPointsPerInch = 72;
 constexpr double kDesignDpi = 96;
 
-std::string fontFamilyFor(std::string_view face)
+std::string FontFamilyFor(std::string_view face)
 {
     // PM's face names, as fontconfig knows the same designs.
     if (face == "Helv" || face == "Helvetica")
@@ -63,7 +63,7 @@ std::shared_ptr<Font> FontNamed(const std::string& nameSize)
     }
     const double dpi = Session::get().backend().dpi();
     const double pixels = std::max(1.0, std::round(points * dpi / kPointsPerInch));
-    const std::string family = fontFamilyFor(face);
+    const std::string family = FontFamilyFor(face);
     const FontRendering rendering = Session::get().backend().fontRendering();
     static std::map<std::tuple<std::string, double, FontRendering>, std::shared_ptr<Font>> cache;
     auto& slot = cache[{ family, pixels, rendering }];

@@ -11,5 +11,7 @@ LONG FrameBorder(const Window& frame);
 // The part of a frame that its children may draw on: inside the border and
 // below the title bar, in the frame's coordinates.
 RECTL FrameInterior(const Window& frame);
+// Places the frame's client inside its border and under its title bar.
+void FormatFrame(Window& frame);
 
 } // namespace pm

@@ -13,19 +13,19 @@
 namespace pm {
 namespace {
 
-[[gnu::hot]] bool inside(const DeviceRect& a, const DeviceRect& b)
+[[gnu::hot]] bool Inside(const DeviceRect& a, const DeviceRect& b)
 {
     return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
 }
 
-[[gnu::hot]] DeviceRect unite(const DeviceRect& a, const DeviceRect& b)
+[[gnu::hot]] DeviceRect Unite(const DeviceRect& a, const DeviceRect& b)
 {
     const int x0 = std::min(a.x, b.x);
     const int y0 = std::min(a.y, b.y);
     return { x0, y0, std::max(a.x + a.width, b.x + b.width) - x0, std::max(a.y + a.height, b.y + b.height) - y0 };
 }
 
-[[gnu::hot]] std::uint32_t* pelAt(const TopLevel& image, int x, int y)
+[[gnu::hot]] std::uint32_t* PelAt(const TopLevel& image, int x, int y)
 {
     return reinterpret_cast<std::uint32_t*>(image.data + static_cast<std::ptrdiff_t>(y) * image.stride) + x;
 }
@@ -35,7 +35,7 @@ namespace {
 constexpr int kColumnGap = 8;
 
 // Damage of the image's own pels; one next to the last becomes one with it.
-void addDamage(DamageList& damage, const DeviceRect& r)
+void AddDamage(DamageList& damage, const DeviceRect& r)
 {
     if (r.empty())
         return;
@@ -43,7 +43,7 @@ void addDamage(DamageList& damage, const DeviceRect& r)
         DeviceRect& last = previous->rect;
         if (r.x - (last.x + last.width) < kColumnGap && last.x - (r.x + r.width) < kColumnGap
             && r.y < last.y + last.height + 1 && last.y < r.y + r.height + 1) {
-            last = unite(last, r);
+            last = Unite(last, r);
             return;
         }
     }
@@ -51,7 +51,7 @@ void addDamage(DamageList& damage, const DeviceRect& r)
 }
 
 // Where a row of pels differs from the same row before, as [first, last].
-[[gnu::hot]] bool rowChange(const std::uint32_t* before, const std::uint32_t* now, int width, int& first, int& last)
+[[gnu::hot]] bool RowChange(const std::uint32_t* before, const std::uint32_t* now, int width, int& first, int& last)
 {
     if (std::memcmp(before, now, static_cast<std::size_t>(width) * 4) == 0)
         return false;
@@ -65,13 +65,13 @@ void addDamage(DamageList& damage, const DeviceRect& r)
 }
 
 // Grows a change box by one differing row.
-[[gnu::hot]] void widen(DeviceRect& box, int x0, int x1, int y)
+[[gnu::hot]] void Widen(DeviceRect& box, int x0, int x1, int y)
 {
     if (box.empty()) {
         box = { x0, y, x1 - x0, 1 };
         return;
     }
-    box = unite(box, { x0, y, x1 - x0, 1 });
+    box = Unite(box, { x0, y, x1 - x0, 1 });
 }
 
 } // namespace
@@ -99,7 +99,7 @@ bool GlyphCells::mayKeep(std::size_t index) const
 {
     const DeviceRect cell = cellRect(index);
     return !cell.empty() && !isOverhang(overhangs_, index) && !reaches(overhangs_, cell, index)
-        && inside(cell, key_.area) && inside(cell, key_.ground);
+        && Inside(cell, key_.area) && Inside(cell, key_.ground);
 }
 
 const GlyphCells::Cell* GlyphCells::find(char32_t ch) const
@@ -129,7 +129,7 @@ void GlyphCells::keep(char32_t ch, std::size_t index, TopLevel& image)
     cellPels_.reserve(kCellPels);
     const std::size_t offset = cellPels_.size();
     for (int y = r.y; y < r.y + r.height; ++y) {
-        const std::uint32_t* row = pelAt(image, r.x, y);
+        const std::uint32_t* row = PelAt(image, r.x, y);
         cellPels_.insert(cellPels_.end(), row, row + r.width);
     }
     cells_.push_back(Cell { ch, r.width, offset });
@@ -145,7 +145,7 @@ void GlyphCells::owe(const Cell& cell, const Cell* was, std::size_t index, TopLe
 {
     const DeviceRect r = cellRect(index);
     const auto owed = std::find_if(owed_.begin(), owed_.end(), [&](const Owed& o) { return o.index == index; });
-    const std::uint32_t* before = pelAt(image, r.x, r.y);
+    const std::uint32_t* before = PelAt(image, r.x, r.y);
     int beforeStride = image.stride / 4;
     if (owed != owed_.end() || was) {
         before = cellPels_.data() + (owed != owed_.end() ? owed->offset : was->offset);
@@ -156,9 +156,9 @@ void GlyphCells::owe(const Cell& cell, const Cell* was, std::size_t index, TopLe
     for (int y = 0; y < r.height; ++y) {
         int first = 0;
         int last = 0;
-        if (rowChange(before + static_cast<std::ptrdiff_t>(y) * beforeStride, now + static_cast<std::ptrdiff_t>(y) * r.width,
-                r.width, first, last))
-            widen(changed, first, last + 1, y);
+        if (RowChange(before + static_cast<std::ptrdiff_t>(y) * beforeStride,
+                now + static_cast<std::ptrdiff_t>(y) * r.width, r.width, first, last))
+            Widen(changed, first, last + 1, y);
     }
     if (!changed.empty())
         damage.push(Damage { { r.x + changed.x, r.y + changed.y, changed.width, changed.height },
@@ -176,7 +176,7 @@ void GlyphCells::pay(TopLevel& image)
         const DeviceRect r = cellRect(o.index);
         const std::uint32_t* from = cellPels_.data() + o.offset;
         for (int y = r.y; y < r.y + r.height; ++y, from += r.width)
-            std::memcpy(pelAt(image, r.x, y), from, static_cast<std::size_t>(r.width) * 4);
+            std::memcpy(PelAt(image, r.x, y), from, static_cast<std::size_t>(r.width) * 4);
     }
     owed_.clear();
     owedTo_ = nullptr;
@@ -232,7 +232,7 @@ std::optional<std::span<const DeviceRect>> GlyphCells::redraw(const LineKey& key
     for (Change& c : changes_) {
         const DeviceRect cell = cellRect(c.index);
         if (c.cell && !isOverhang(overhangs_, c.index) && !reaches(newOverhangs_, cell, c.index)
-            && inside(cell, key_.area) && inside(cell, key_.ground)) {
+            && Inside(cell, key_.area) && Inside(cell, key_.ground)) {
             // The place shows the old glyph's cell when no other glyph
             // reached into it.
             if (!reaches(overhangs_, cell, c.index))
@@ -248,9 +248,9 @@ std::optional<std::span<const DeviceRect>> GlyphCells::redraw(const LineKey& key
             if (ink.empty())
                 continue;
             const DeviceRect box { pen + ink.left, key_.baseline + ink.top, ink.right - ink.left, ink.bottom - ink.top };
-            if (!inside(box, key_.ground))
+            if (!Inside(box, key_.ground))
                 return std::nullopt; // the old glyph would show through
-            both = both ? unite(*both, box) : box;
+            both = both ? Unite(*both, box) : box;
         }
         boxed_.push_back(c.index);
         if (!both)
@@ -260,7 +260,7 @@ std::optional<std::span<const DeviceRect>> GlyphCells::redraw(const LineKey& key
             continue;
         // Neighbours that touch become one box: fewer passes.
         if (!boxes_.empty() && boxes_.back().x + boxes_.back().width >= box.x)
-            boxes_.back() = unite(boxes_.back(), box);
+            boxes_.back() = Unite(boxes_.back(), box);
         else
             boxes_.push_back(box);
     }
@@ -272,7 +272,7 @@ std::optional<std::span<const DeviceRect>> GlyphCells::redraw(const LineKey& key
         settle(image);
     for (const DeviceRect& b : boxes_)
         for (int y = b.y; y < b.y + b.height; ++y) {
-            const std::uint32_t* row = pelAt(image, b.x, y);
+            const std::uint32_t* row = PelAt(image, b.x, y);
             before_.insert(before_.end(), row, row + b.width);
         }
     for (const Change& c : changes_)
@@ -289,10 +289,10 @@ void GlyphCells::drewBoxes(TopLevel& image, DamageList& damage)
     for (const DeviceRect& b : boxes_) {
         const PixelView before { reinterpret_cast<const std::uint8_t*>(before_.data() + offset), b.width, b.height,
             b.width * 4 };
-        const PixelView now { reinterpret_cast<const std::uint8_t*>(pelAt(image, b.x, b.y)), b.width, b.height,
+        const PixelView now { reinterpret_cast<const std::uint8_t*>(PelAt(image, b.x, b.y)), b.width, b.height,
             image.stride };
         for (const DeviceRect& r : ChangedAreas(before, now, { 0, 0, b.width, b.height }))
-            addDamage(damage, { b.x + r.x, b.y + r.y, r.width, r.height });
+            AddDamage(damage, { b.x + r.x, b.y + r.y, r.width, r.height });
         offset += static_cast<std::size_t>(b.width) * static_cast<std::size_t>(b.height);
     }
     for (std::size_t index : boxed_)

@@ -21,19 +21,19 @@ struct IconState {
     std::shared_ptr<const ProgramIconImages> images;
 };
 
-IconState& iconState()
+IconState& CurrentIconState()
 {
     static IconState state;
     return state;
 }
 
-std::vector<std::string>& commandLine()
+std::vector<std::string>& SavedCommandLine()
 {
     static std::vector<std::string> args;
     return args;
 }
 
-std::uint32_t straight(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b)
+std::uint32_t Straight(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b)
 {
     if (a == 0)
         return 0;
@@ -43,7 +43,7 @@ std::uint32_t straight(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::u
 
 // A box filter over whole source blocks, in premultiplied space so that
 // transparent pixels lend no colour to the edge.
-IconImage downscale(const Image& image, int factor)
+IconImage Downscale(const Image& image, int factor)
 {
     IconImage out;
     out.width = image.width / factor;
@@ -62,7 +62,7 @@ IconImage downscale(const Image& image, int factor)
                 }
             for (auto& c : sum)
                 c = (c + n / 2) / n;
-            out.argb[static_cast<std::size_t>(y) * out.width + x] = straight(sum[0], sum[1], sum[2], sum[3]);
+            out.argb[static_cast<std::size_t>(y) * out.width + x] = Straight(sum[0], sum[1], sum[2], sum[3]);
         }
     return out;
 }
@@ -75,9 +75,9 @@ ProgramIconImages IconSizes(const Image& image)
     if (image.width <= 0 || image.height <= 0
         || image.argb.size() != static_cast<std::size_t>(image.width) * image.height)
         return sizes;
-    sizes.push_back(downscale(image, 1));
+    sizes.push_back(Downscale(image, 1));
     if (image.width > kSmallIcon && image.width == image.height && image.width % kSmallIcon == 0)
-        sizes.push_back(downscale(image, image.width / kSmallIcon));
+        sizes.push_back(Downscale(image, image.width / kSmallIcon));
     return sizes;
 }
 
@@ -85,7 +85,7 @@ std::shared_ptr<const ProgramIconImages> ProgramIcon()
 {
     // Decoded on first use: the program may name the icon before or after
     // it hands over its resources.
-    auto& state = iconState();
+    auto& state = CurrentIconState();
     if (!state.decoded && state.pointerId) {
         state.decoded = true;
         if (const BinaryResource* r = FindProgramBinary(RT_POINTER, *state.pointerId))
@@ -98,7 +98,7 @@ std::shared_ptr<const ProgramIconImages> ProgramIcon()
 
 void SetProgramIcon(ULONG pointerId)
 {
-    auto& state = iconState();
+    auto& state = CurrentIconState();
     if (state.pointerId == pointerId)
         return; // every restart names it again; keep what was decoded
     state = IconState {};
@@ -107,13 +107,13 @@ void SetProgramIcon(ULONG pointerId)
 
 void SetCommandLine(int argc, char** argv)
 {
-    auto& args = commandLine();
+    auto& args = SavedCommandLine();
     args.clear();
     for (int i = 0; argv && i < argc && argv[i]; ++i)
         args.emplace_back(argv[i]);
 }
 
-std::span<const std::string> CommandLine() { return commandLine(); }
+std::span<const std::string> CommandLine() { return SavedCommandLine(); }
 
 const Window* ApplicationFrameOf(const Window& dialog)
 {

@@ -29,7 +29,7 @@ struct CairoDeleter {
 
 // Serials of what a top-level image holds: a new one for new pixels and
 // for every drawing that the last line's glyph cells do not know about.
-std::uint64_t nextSerial()
+std::uint64_t NextSerial()
 {
     static std::uint64_t serial = 0;
     return ++serial;
@@ -61,7 +61,7 @@ struct PresentationSpace {
 
 // The spaces, live or free: a released space keeps its room, so getting a
 // space for a tick allocates nothing.
-[[gnu::hot]] std::vector<std::unique_ptr<PresentationSpace>>& spaces()
+[[gnu::hot]] std::vector<std::unique_ptr<PresentationSpace>>& Spaces()
 {
     static std::vector<std::unique_ptr<PresentationSpace>> all;
     return all;
@@ -69,23 +69,23 @@ struct PresentationSpace {
 
 HPS nextPs = 0x5000;
 
-[[gnu::hot]] PresentationSpace* findPs(HPS hps)
+[[gnu::hot]] PresentationSpace* FindPs(HPS hps)
 {
     if (hps == NULLHANDLE)
         return nullptr;
-    for (const auto& ps : spaces())
+    for (const auto& ps : Spaces())
         if (ps->handle == hps)
             return ps.get();
     return nullptr;
 }
 
-[[gnu::hot]] GlyphCells& lineCells()
+[[gnu::hot]] GlyphCells& LineCells()
 {
     static GlyphCells cells;
     return cells;
 }
 
-[[gnu::hot]] RECTL intersect(const RECTL& a, const RECTL& b)
+[[gnu::hot]] RECTL Intersect(const RECTL& a, const RECTL& b)
 {
     RECTL r { std::max(a.xLeft, b.xLeft), std::max(a.yBottom, b.yBottom), std::min(a.xRight, b.xRight),
         std::min(a.yTop, b.yTop) };
@@ -96,12 +96,12 @@ HPS nextPs = 0x5000;
     return r;
 }
 
-[[gnu::hot]] DeviceRect intersect(const DeviceRect& a, const DeviceRect& b) { return IntersectDeviceRects(a, b); }
+[[gnu::hot]] DeviceRect Intersect(const DeviceRect& a, const DeviceRect& b) { return IntersectDeviceRects(a, b); }
 
-bool overlap(const DeviceRect& a, const DeviceRect& b) { return !intersect(a, b).empty(); }
+bool Overlap(const DeviceRect& a, const DeviceRect& b) { return !Intersect(a, b).empty(); }
 
 // The part of a window that its ancestors leave visible, in its own coordinates.
-[[gnu::hot]] RECTL visibleArea(const Window& w)
+[[gnu::hot]] RECTL VisibleArea(const Window& w)
 {
     auto& s = Session::get();
     RECTL area { 0, 0, w.cx, w.cy };
@@ -116,21 +116,21 @@ bool overlap(const DeviceRect& a, const DeviceRect& b) { return !intersect(a, b)
             break;
         const RECTL inside = parent->className == WC_FRAME ? FrameInterior(*parent)
                                                            : RECTL { 0, 0, parent->cx, parent->cy };
-        area = intersect(area, RECTL { inside.xLeft - dx, inside.yBottom - dy, inside.xRight - dx, inside.yTop - dy });
+        area = Intersect(area, RECTL { inside.xLeft - dx, inside.yBottom - dy, inside.xRight - dx, inside.yTop - dy });
         cur = parent;
     }
     return area;
 }
 
 // A rectangle of the space's window in device pels of the top-level image.
-[[gnu::hot]] DeviceRect deviceOf(const PresentationSpace& ps, const RECTL& r)
+[[gnu::hot]] DeviceRect DeviceOf(const PresentationSpace& ps, const RECTL& r)
 {
     return { ps.origin.x + r.xLeft, ps.topHeight - (ps.origin.y + r.yTop), r.xRight - r.xLeft, r.yTop - r.yBottom };
 }
 
 // The image the space draws on; nothing once the window got new pixels
 // (a new size), which the space no longer draws on.
-[[gnu::hot]] TopLevel* imageOf(const PresentationSpace& ps)
+[[gnu::hot]] TopLevel* ImageOf(const PresentationSpace& ps)
 {
     Window* top = Session::get().find(ps.top);
     if (!top || !top->top || top->top->made != ps.pixelsMade || !top->top->data)
@@ -140,14 +140,14 @@ bool overlap(const DeviceRect& a, const DeviceRect& b) { return !intersect(a, b)
 
 // Where a space draws that has no image any more: its drawing is lost, as
 // it would be on the pixels it was made for.
-cairo_surface_t* nowhere()
+cairo_surface_t* Nowhere()
 {
     static CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
     return surface.get();
 }
 
 // The memory of an image, fit to be read or written directly.
-[[gnu::hot]] void readyForDirectAccess(TopLevel& image)
+[[gnu::hot]] void ReadyForDirectAccess(TopLevel& image)
 {
     if (image.cairoDrew) {
         cairo_surface_flush(image.pixels.get());
@@ -155,11 +155,11 @@ cairo_surface_t* nowhere()
     }
 }
 
-cairo_t* context(PresentationSpace& ps)
+cairo_t* Context(PresentationSpace& ps)
 {
-    TopLevel* image = imageOf(ps);
+    TopLevel* image = ImageOf(ps);
     if (image) {
-        lineCells().settle(*image);
+        LineCells().settle(*image);
         if (image->written) {
             cairo_surface_mark_dirty(image->pixels.get());
             image->written = false;
@@ -168,11 +168,11 @@ cairo_t* context(PresentationSpace& ps)
     }
     if (ps.cr)
         return ps.cr.get();
-    ps.cr.reset(cairo_create(image ? image->pixels.get() : nowhere()));
+    ps.cr.reset(cairo_create(image ? image->pixels.get() : Nowhere()));
     cairo_t* cr = ps.cr.get();
     // Only a window that clips its children leaves them alone; any other
     // paints over them and they paint again after it.
-    const DeviceRect whole = deviceOf(ps, ps.clip);
+    const DeviceRect whole = DeviceOf(ps, ps.clip);
     if (ps.hidden.empty()) {
         cairo_rectangle(cr, whole.x, whole.y, whole.width, whole.height);
     } else {
@@ -195,15 +195,15 @@ cairo_t* context(PresentationSpace& ps)
 
 // The context for a drawing that the glyph cells know nothing of: the image
 // may change anywhere in the clip.
-cairo_t* drawElsewhere(PresentationSpace& ps)
+cairo_t* DrawElsewhere(PresentationSpace& ps)
 {
     ps.drewElsewhere = true;
-    if (TopLevel* image = imageOf(ps))
-        image->serial = nextSerial();
-    return context(ps);
+    if (TopLevel* image = ImageOf(ps))
+        image->serial = NextSerial();
+    return Context(ps);
 }
 
-[[gnu::hot]] HPS createPs(Window& w, const RECTL& clip)
+[[gnu::hot]] HPS CreatePs(Window& w, const RECTL& clip)
 {
     Window* top = nullptr;
     const POINTL origin = WindowOriginInTopLevel(w, &top);
@@ -214,13 +214,13 @@ cairo_t* drawElsewhere(PresentationSpace& ps)
     if (!top->top->pixels)
         MakePixels(*top->top, std::max<LONG>(1, top->cx), std::max<LONG>(1, top->cy));
     PresentationSpace* ps = nullptr;
-    for (const auto& slot : spaces())
+    for (const auto& slot : Spaces())
         if (slot->handle == NULLHANDLE) {
             ps = slot.get();
             break;
         }
     if (!ps)
-        ps = spaces().emplace_back(std::make_unique<PresentationSpace>()).get();
+        ps = Spaces().emplace_back(std::make_unique<PresentationSpace>()).get();
     ps->handle = nextPs++;
     ps->hwnd = w.hwnd;
     ps->top = top->hwnd;
@@ -239,45 +239,45 @@ cairo_t* drawElsewhere(PresentationSpace& ps)
         auto& s = Session::get();
         for (HWND h : w.children)
             if (const Window* c = s.find(h); c && (c->style & WS_VISIBLE))
-                ps->hidden.push_back(deviceOf(*ps, RECTL { c->x, c->y, c->x + c->cx, c->y + c->cy }));
+                ps->hidden.push_back(DeviceOf(*ps, RECTL { c->x, c->y, c->x + c->cx, c->y + c->cy }));
     }
     return ps->handle;
 }
 
-void fill(cairo_t* cr, const PresentationSpace& ps, const RECTL& r, Rgb c)
+void Fill(cairo_t* cr, const PresentationSpace& ps, const RECTL& r, Rgb c)
 {
     cairo_set_source_rgb(cr, c.r, c.g, c.b);
-    const DeviceRect d = deviceOf(ps, r);
+    const DeviceRect d = DeviceOf(ps, r);
     cairo_rectangle(cr, d.x, d.y, d.width, d.height);
     cairo_fill(cr);
 }
 
-void fillRect(PresentationSpace& ps, const RECTL& r, Rgb c) { fill(drawElsewhere(ps), ps, r, c); }
+void FillRect(PresentationSpace& ps, const RECTL& r, Rgb c) { Fill(DrawElsewhere(ps), ps, r, c); }
 
-[[gnu::hot]] void presentDevice(Window& top, const DeviceRect& damage)
+[[gnu::hot]] void PresentDevice(Window& top, const DeviceRect& damage)
 {
     if (!top.top || !top.top->shown || !top.top->native || !top.top->data)
         return;
     TopLevel& image = *top.top;
-    const DeviceRect d = intersect(damage, DeviceRect { 0, 0, image.width, image.height });
+    const DeviceRect d = Intersect(damage, DeviceRect { 0, 0, image.width, image.height });
     if (d.empty())
         return;
-    lineCells().settle(image);
-    readyForDirectAccess(image);
+    LineCells().settle(image);
+    ReadyForDirectAccess(image);
     const PixelView view { image.data, image.width, image.height, image.stride };
     Session::get().backend().present(image.native, view, d);
 }
 
 // A drawing's damage inside a clip: from the tile it is drawn in while the
 // image does not hold it yet, else from the image.
-[[gnu::hot]] void presentDamage(Window& top, const Damage& d, const DeviceRect& clip)
+[[gnu::hot]] void PresentDamage(Window& top, const Damage& d, const DeviceRect& clip)
 {
-    const DeviceRect r = intersect(d.rect, clip);
+    const DeviceRect r = Intersect(d.rect, clip);
     if (r.empty())
         return;
-    if (!lineCells().holds(d) || !top.top || !top.top->shown || !top.top->native
+    if (!LineCells().holds(d) || !top.top || !top.top->shown || !top.top->native
         || !Session::get().backend().showsTiles()) {
-        presentDevice(top, r);
+        PresentDevice(top, r);
         return;
     }
     const std::uint32_t* first
@@ -287,15 +287,15 @@ void fillRect(PresentationSpace& ps, const RECTL& r, Rgb c) { fill(drawElsewhere
 }
 
 // Hands the drawn area to the backend and forgets the presentation space.
-[[gnu::hot]] BOOL releasePs(HPS hps)
+[[gnu::hot]] BOOL ReleasePs(HPS hps)
 {
-    PresentationSpace* ps = findPs(hps);
+    PresentationSpace* ps = FindPs(hps);
     if (!ps)
         return FALSE;
     ps->handle = NULLHANDLE;
-    if (TopLevel* image = imageOf(*ps)) {
+    if (TopLevel* image = ImageOf(*ps)) {
         if (ps->lent)
-            image->serial = nextSerial(); // its borrower may have drawn after any text
+            image->serial = NextSerial(); // its borrower may have drawn after any text
         if (ps->cr)
             image->cairoDrew = true;
     }
@@ -307,7 +307,7 @@ void fillRect(PresentationSpace& ps, const RECTL& r, Rgb c) { fill(drawElsewhere
         if (ps->mayNarrow && !ps->drewElsewhere && !ps->changed.overflowed()) {
             const DeviceRect clip { area.xLeft, top->cy - area.yTop, area.xRight - area.xLeft, area.yTop - area.yBottom };
             for (const Damage& d : ps->changed)
-                presentDamage(*top, d, clip);
+                PresentDamage(*top, d, clip);
         } else {
             PresentTopLevel(*top, area);
         }
@@ -331,12 +331,12 @@ struct TextLine {
 };
 
 // The whole drawing of a line, or its steps clipped to a box of whole pels.
-void drawLine(cairo_t* cr, const PresentationSpace& ps, const TextLine& line, const LineKey& key, const DeviceRect* box)
+void DrawLine(cairo_t* cr, const PresentationSpace& ps, const TextLine& line, const LineKey& key, const DeviceRect* box)
 {
     cairo_save(cr);
     // Output stays inside the rectangle: a text too long for it is cut at
     // both edges alike when centred.
-    const DeviceRect r = deviceOf(ps, line.rect);
+    const DeviceRect r = DeviceOf(ps, line.rect);
     cairo_rectangle(cr, r.x, r.y, r.width, r.height);
     cairo_clip(cr);
     if (box) {
@@ -344,9 +344,9 @@ void drawLine(cairo_t* cr, const PresentationSpace& ps, const TextLine& line, co
         cairo_clip(cr);
     }
     if (line.flags & DT_ERASERECT)
-        fill(cr, ps, line.rect, key.background);
+        Fill(cr, ps, line.rect, key.background);
     if (line.overpaint)
-        fill(cr, ps, line.box, key.background);
+        Fill(cr, ps, line.box, key.background);
     cairo_set_source_rgb(cr, key.foreground.r, key.foreground.g, key.foreground.b);
     if (box) // glyphs that reach no pel of the box would only cost their lookups
         line.font.draw(cr, key.penX, key.baseline, line.chars, box->x, box->x + box->width);
@@ -358,40 +358,40 @@ void drawLine(cairo_t* cr, const PresentationSpace& ps, const TextLine& line, co
 // What the glyph cells leave to cairo: the boxes of changed glyphs that have
 // no cell, or the whole line. Once the cells are filled a tick comes here
 // only when its layout moves.
-[[gnu::cold]] void drawWithCairo(PresentationSpace& ps, const TextLine& line, const LineKey& key,
+[[gnu::cold]] void DrawWithCairo(PresentationSpace& ps, const TextLine& line, const LineKey& key,
     std::optional<std::span<const DeviceRect>> boxes, TopLevel* image)
 {
-    auto& cells = lineCells();
+    auto& cells = LineCells();
     if (boxes) {
-        cairo_t* cr = context(ps);
+        cairo_t* cr = Context(ps);
         for (const DeviceRect& box : *boxes)
-            drawLine(cr, ps, line, key, &box);
-        readyForDirectAccess(*image);
+            DrawLine(cr, ps, line, key, &box);
+        ReadyForDirectAccess(*image);
         cells.drewBoxes(*image, ps.changed);
         return;
     }
-    drawLine(drawElsewhere(ps), ps, line, key, nullptr);
+    DrawLine(DrawElsewhere(ps), ps, line, key, nullptr);
     if (image) {
-        readyForDirectAccess(*image);
+        ReadyForDirectAccess(*image);
         cells.drewWhole(key, line.chars, line.font, *image);
     } else {
         cells.forget();
     }
 }
 
-[[gnu::hot]] void drawText(PresentationSpace& ps, const TextLine& line)
+[[gnu::hot]] void DrawText(PresentationSpace& ps, const TextLine& line)
 {
-    TopLevel* image = imageOf(ps);
+    TopLevel* image = ImageOf(ps);
     LineKey key;
     key.image = image;
     key.font = &line.font;
     if (image)
-        key.area = intersect(intersect(deviceOf(ps, line.rect), deviceOf(ps, ps.clip)),
+        key.area = Intersect(Intersect(DeviceOf(ps, line.rect), DeviceOf(ps, ps.clip)),
             DeviceRect { 0, 0, image->width, image->height });
     if (line.flags & DT_ERASERECT)
-        key.ground = deviceOf(ps, line.rect);
+        key.ground = DeviceOf(ps, line.rect);
     else if (line.overpaint)
-        key.ground = deviceOf(ps, line.box);
+        key.ground = DeviceOf(ps, line.box);
     key.penX = ps.origin.x + line.box.xLeft;
     key.baseline = ps.topHeight - (ps.origin.y + line.box.yBottom + line.font.descent());
     key.foreground = ColorOf(line.foreground, CLR_BLACK);
@@ -399,30 +399,30 @@ void drawLine(cairo_t* cr, const PresentationSpace& ps, const TextLine& line, co
     // A clip of several rectangles over the line (children left out) is
     // not one the cells can follow.
     if (image && (key.area.empty() || std::any_of(ps.hidden.begin(), ps.hidden.end(), [&](const DeviceRect& c) {
-            return overlap(c, key.area);
+            return Overlap(c, key.area);
         })))
         image = nullptr;
     std::optional<std::span<const DeviceRect>> boxes;
     if (image) {
-        readyForDirectAccess(*image);
-        boxes = lineCells().redraw(key, line.chars, line.font, *image, ps.changed);
+        ReadyForDirectAccess(*image);
+        boxes = LineCells().redraw(key, line.chars, line.font, *image, ps.changed);
         if (image->written && ps.cr) {
             cairo_surface_mark_dirty(image->pixels.get());
             image->written = false;
         }
     }
     if (!boxes || !boxes->empty())
-        drawWithCairo(ps, line, key, boxes, image);
+        DrawWithCairo(ps, line, key, boxes, image);
 }
 
 } // namespace
 
-void ImageGoes(TopLevel& top) { lineCells().imageGone(top); }
+void ImageGoes(TopLevel& top) { LineCells().imageGone(top); }
 
 void MakePixels(TopLevel& top, int width, int height)
 {
     if (top.pixels)
-        lineCells().imageGone(top);
+        LineCells().imageGone(top);
     top.pixels.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
     cairo_surface_t* s = top.pixels.get();
     const bool made = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
@@ -430,29 +430,29 @@ void MakePixels(TopLevel& top, int width, int height)
     top.width = made ? cairo_image_surface_get_width(s) : 0;
     top.height = made ? cairo_image_surface_get_height(s) : 0;
     top.stride = made ? cairo_image_surface_get_stride(s) : 0;
-    top.made = top.serial = nextSerial();
+    top.made = top.serial = NextSerial();
     top.cairoDrew = false;
     top.written = false;
 }
 
 std::optional<PsPlacement> FindPresentationSpace(HPS hps)
 {
-    auto* ps = findPs(hps);
+    auto* ps = FindPs(hps);
     if (!ps)
         return std::nullopt;
     // Whoever asks for the context may draw anywhere in the clip, now or
     // until the space is released.
-    cairo_t* cr = drawElsewhere(*ps);
+    cairo_t* cr = DrawElsewhere(*ps);
     ps->lent = true;
     return PsPlacement { cr, ps->hwnd, ps->origin, ps->topHeight };
 }
 
 void PresentTopLevel(Window& top, const RECTL& area)
 {
-    const RECTL a = intersect(area, RECTL { 0, 0, top.cx, top.cy });
+    const RECTL a = Intersect(area, RECTL { 0, 0, top.cx, top.cy });
     if (a.xRight <= a.xLeft || a.yTop <= a.yBottom)
         return;
-    presentDevice(top, DeviceRect { a.xLeft, top.cy - a.yTop, a.xRight - a.xLeft, a.yTop - a.yBottom });
+    PresentDevice(top, DeviceRect { a.xLeft, top.cy - a.yTop, a.xRight - a.xLeft, a.yTop - a.yBottom });
 }
 
 } // namespace pm
@@ -465,16 +465,16 @@ HPS WinBeginPaint(HWND hwnd, HPS, RECTL* updateRect)
         return NULLHANDLE;
     const RECTL update = w->invalid.value_or(RECTL { 0, 0, 0, 0 });
     w->invalid.reset();
-    const RECTL clip = pm::intersect(update, pm::visibleArea(*w));
+    const RECTL clip = pm::Intersect(update, pm::VisibleArea(*w));
     if (updateRect)
         *updateRect = update;
-    return pm::createPs(*w, clip);
+    return pm::CreatePs(*w, clip);
 }
 
 BOOL WinEndPaint(HPS hps)
 {
     pm::ApiCall api("WinEndPaint");
-    return pm::releasePs(hps);
+    return pm::ReleasePs(hps);
 }
 
 [[gnu::hot]] HPS WinGetPS(HWND hwnd)
@@ -483,8 +483,8 @@ BOOL WinEndPaint(HPS hps)
     Window* w = Session::get().find(hwnd);
     if (!w)
         return NULLHANDLE;
-    const HPS hps = pm::createPs(*w, pm::visibleArea(*w));
-    if (auto* ps = pm::findPs(hps))
+    const HPS hps = pm::CreatePs(*w, pm::VisibleArea(*w));
+    if (auto* ps = pm::FindPs(hps))
         ps->mayNarrow = true;
     return hps;
 }
@@ -492,24 +492,24 @@ BOOL WinEndPaint(HPS hps)
 [[gnu::hot]] BOOL WinReleasePS(HPS hps)
 {
     pm::ApiCall api("WinReleasePS");
-    return pm::releasePs(hps);
+    return pm::ReleasePs(hps);
 }
 
 BOOL GpiErase(HPS hps)
 {
     pm::ApiCall api("GpiErase");
-    auto* ps = pm::findPs(hps);
+    auto* ps = pm::FindPs(hps);
     if (!ps)
         return FALSE;
     ps->drewElsewhere = true;
-    pm::fillRect(*ps, ps->clip, pm::ColorOf(CLR_BACKGROUND, CLR_WHITE));
+    pm::FillRect(*ps, ps->clip, pm::ColorOf(CLR_BACKGROUND, CLR_WHITE));
     return TRUE;
 }
 
 [[gnu::hot]] BOOL GpiSetBackMix(HPS hps, LONG mix)
 {
     pm::ApiCall api("GpiSetBackMix");
-    auto* ps = pm::findPs(hps);
+    auto* ps = pm::FindPs(hps);
     if (!ps)
         return FALSE;
     ps->backMix = mix;
@@ -518,7 +518,7 @@ BOOL GpiErase(HPS hps)
 
 BOOL GpiSetColor(HPS hps, LONG color)
 {
-    auto* ps = pm::findPs(hps);
+    auto* ps = pm::FindPs(hps);
     if (!ps)
         return FALSE;
     ps->color = color;
@@ -527,11 +527,11 @@ BOOL GpiSetColor(HPS hps, LONG color)
 
 BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color)
 {
-    auto* ps = pm::findPs(hps);
+    auto* ps = pm::FindPs(hps);
     if (!ps || !rect)
         return FALSE;
     ps->drewElsewhere = true;
-    pm::fillRect(*ps, *rect, pm::ColorOf(color, CLR_WHITE));
+    pm::FillRect(*ps, *rect, pm::ColorOf(color, CLR_WHITE));
     return TRUE;
 }
 
@@ -539,7 +539,7 @@ BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color)
 {
     pm::ApiCall api("WinDrawText",
         text ? std::string_view(text, count < 0 ? std::strlen(text) : static_cast<std::size_t>(count)) : std::string_view());
-    auto* ps = pm::findPs(hps);
+    auto* ps = pm::FindPs(hps);
     if (!ps || !text || !rect)
         return 0;
     Window* w = Session::get().find(ps->hwnd);
@@ -569,14 +569,14 @@ BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color)
     }
     const pm::TextLine line { *rect, RECTL { x, y, x + width, y + height }, flags,
         ps->backMix == BM_OVERPAINT && width > 0, *font, chars, foreground, background };
-    pm::drawText(*ps, line);
+    pm::DrawText(*ps, line);
     return static_cast<LONG>(length);
 }
 
 [[gnu::hot]] BOOL GpiQueryTextBox(HPS hps, LONG count, PCSZ text, LONG pointCount, POINTL* points)
 {
     pm::ApiCall api("GpiQueryTextBox");
-    auto* ps = pm::findPs(hps);
+    auto* ps = pm::FindPs(hps);
     if (!ps || !points || count < 0 || (count > 0 && !text))
         return FALSE;
     Window* w = Session::get().find(ps->hwnd);

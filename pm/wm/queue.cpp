@@ -26,7 +26,7 @@ using pm::Window;
 namespace pm {
 namespace {
 
-Window* topLevelForSurface(SurfaceId id)
+Window* TopLevelForSurface(SurfaceId id)
 {
     auto& s = Session::get();
     for (HWND h : s.topLevels)
@@ -39,7 +39,7 @@ Window* topLevelForSurface(SurfaceId id)
 // comes back in the coordinates of the window found. Statics are transparent
 // to the mouse (CS_MOUSETRANSPARENT), as in PM: a group box drawn over its
 // controls lets the clicks through to them.
-Window* hitTest(Window& w, POINTL& pt)
+Window* HitTest(Window& w, POINTL& pt)
 {
     auto& s = Session::get();
     for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
@@ -50,13 +50,13 @@ Window* hitTest(Window& w, POINTL& pt)
         if (pt.x >= c->x && pt.x < c->x + c->cx && pt.y >= c->y && pt.y < c->y + c->cy) {
             pt.x -= c->x;
             pt.y -= c->y;
-            return hitTest(*c, pt);
+            return HitTest(*c, pt);
         }
     }
     return &w;
 }
 
-void post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, Millis time, POINTL ptl = {})
+void Post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, Millis time, POINTL ptl = {})
 {
     auto& s = Session::get();
     QMSG q {};
@@ -69,7 +69,7 @@ void post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, Millis time, POINTL ptl 
     s.posted.push_back(PostedMsg { q });
 }
 
-ULONG buttonMessage(int button, bool down)
+ULONG ButtonMessage(int button, bool down)
 {
     switch (button) {
     case 1:
@@ -85,17 +85,17 @@ ULONG buttonMessage(int button, bool down)
 
 // A close request goes to the frame's client, whose default processing ends
 // the message loop.
-void postClose(Window& top, Millis time)
+void PostClose(Window& top, Millis time)
 {
     const HWND client = WinWindowFromID(top.hwnd, FID_CLIENT);
-    post(client ? client : top.hwnd, WM_CLOSE, nullptr, nullptr, time);
+    Post(client ? client : top.hwnd, WM_CLOSE, nullptr, nullptr, time);
 }
 
 // Whether a press makes a double click with the one before it: the same
 // button on the same window, soon enough and near enough. The press is
 // remembered for the next one; a double click is not, so that a third press
 // starts afresh.
-bool isDoubleClick(const Event& e, HWND target, POINTL at)
+bool IsDoubleClick(const Event& e, HWND target, POINTL at)
 {
     auto& s = Session::get();
     const auto& last = s.lastPress;
@@ -109,10 +109,10 @@ bool isDoubleClick(const Event& e, HWND target, POINTL at)
     return twice;
 }
 
-void mouseEvent(const Event& e)
+void MouseEvent(const Event& e)
 {
     auto& s = Session::get();
-    Window* top = topLevelForSurface(e.surface);
+    Window* top = TopLevelForSurface(e.surface);
     if (!top)
         return;
     const int screenHeight = s.backend().screenSize().height;
@@ -124,23 +124,23 @@ void mouseEvent(const Event& e)
         pt = desktop;
         WinMapWindowPoints(HWND_DESKTOP, cap->hwnd, &pt, 1);
     } else {
-        target = hitTest(*top, pt);
+        target = HitTest(*top, pt);
     }
     ULONG msg = WM_MOUSEMOVE;
     if (e.kind != EventKind::Motion)
-        msg = buttonMessage(e.button, e.kind == EventKind::ButtonDown);
+        msg = ButtonMessage(e.button, e.kind == EventKind::ButtonDown);
     if (msg == WM_NULL)
         return;
-    if (e.kind == EventKind::ButtonDown && isDoubleClick(e, target->hwnd, desktop))
+    if (e.kind == EventKind::ButtonDown && IsDoubleClick(e, target->hwnd, desktop))
         msg += WM_BUTTON1DBLCLK - WM_BUTTON1DOWN;
     if (e.kind == EventKind::ButtonDown && s.active != top->hwnd)
         WinSetActiveWindow(HWND_DESKTOP, top->hwnd);
     const USHORT held = e.modifiers & (KC_SHIFT | KC_CTRL | KC_ALT);
-    post(target->hwnd, msg, MPFROM2SHORT(static_cast<USHORT>(pt.x), static_cast<USHORT>(pt.y)), MPFROM2SHORT(0, held),
+    Post(target->hwnd, msg, MPFROM2SHORT(static_cast<USHORT>(pt.x), static_cast<USHORT>(pt.y)), MPFROM2SHORT(0, held),
         e.time, desktop);
 }
 
-void keyEvent(const Event& e)
+void KeyEvent(const Event& e)
 {
     auto& s = Session::get();
     HWND target = s.focus;
@@ -148,7 +148,7 @@ void keyEvent(const Event& e)
     if (!toFocus) {
         Window* top = s.find(s.active);
         if (!top)
-            top = topLevelForSurface(e.surface);
+            top = TopLevelForSurface(e.surface);
         if (!top)
             return;
         const HWND client = WinWindowFromID(top->hwnd, FID_CLIENT);
@@ -163,7 +163,7 @@ void keyEvent(const Event& e)
     if (chars.empty()) {
         if (e.virtualKey == 0)
             return;
-        post(target, WM_CHAR, MPFROM2SHORT(static_cast<USHORT>(flags | KC_VIRTUALKEY), 1),
+        Post(target, WM_CHAR, MPFROM2SHORT(static_cast<USHORT>(flags | KC_VIRTUALKEY), 1),
             MPFROM2SHORT(0, e.virtualKey), e.time);
         s.posted.back().toFocus = toFocus;
         return;
@@ -178,12 +178,12 @@ void keyEvent(const Event& e)
         }
         first = false;
         const USHORT code = ch > 0xFFFF ? 0xFFFD : static_cast<USHORT>(ch);
-        post(target, WM_CHAR, MPFROM2SHORT(f, 1), MPFROM2SHORT(code, vk), e.time);
+        Post(target, WM_CHAR, MPFROM2SHORT(f, 1), MPFROM2SHORT(code, vk), e.time);
         s.posted.back().toFocus = toFocus;
     }
 }
 
-[[gnu::hot]] void pumpBackendEvents()
+[[gnu::hot]] void PumpBackendEvents()
 {
     auto& s = Session::get();
     auto& backend = s.backend();
@@ -192,14 +192,14 @@ void keyEvent(const Event& e)
         case EventKind::ButtonDown:
         case EventKind::ButtonUp:
         case EventKind::Motion:
-            mouseEvent(*e);
+            MouseEvent(*e);
             break;
         case EventKind::Key:
-            keyEvent(*e);
+            KeyEvent(*e);
             break;
         case EventKind::CloseRequest:
-            if (Window* top = topLevelForSurface(e->surface))
-                postClose(*top, e->time);
+            if (Window* top = TopLevelForSurface(e->surface))
+                PostClose(*top, e->time);
             break;
         case EventKind::Quit: {
             // The session ends: every application frame is asked to close,
@@ -208,15 +208,15 @@ void keyEvent(const Event& e)
             bool any = false;
             for (HWND h : std::vector<HWND>(s.topLevels))
                 if (Window* w = s.find(h); w && w->owner == NULLHANDLE && w->className == WC_FRAME) {
-                    postClose(*w, e->time);
+                    PostClose(*w, e->time);
                     any = true;
                 }
             if (!any)
-                post(NULLHANDLE, WM_QUIT, nullptr, nullptr, e->time);
+                Post(NULLHANDLE, WM_QUIT, nullptr, nullptr, e->time);
             break;
         }
         case EventKind::Damaged:
-            if (Window* top = topLevelForSurface(e->surface); top && top->top->pixels) {
+            if (Window* top = TopLevelForSurface(e->surface); top && top->top->pixels) {
                 // What the desktop lost goes to it again; the rest it holds.
                 const DeviceRect& d = e->damage;
                 PresentTopLevel(*top, RECTL { d.x, top->cy - (d.y + d.height), d.x + d.width, top->cy - d.y });
@@ -226,7 +226,7 @@ void keyEvent(const Event& e)
             ++s.inputLost;
             break;
         case EventKind::Moved:
-            if (Window* top = topLevelForSurface(e->surface))
+            if (Window* top = TopLevelForSurface(e->surface))
                 FollowDesktopMove(*top, e->rootPosition);
             break;
         }
@@ -234,7 +234,7 @@ void keyEvent(const Event& e)
 }
 
 // The first window, parents before children, that needs painting.
-[[gnu::hot]] Window* findInvalid(Window& w)
+[[gnu::hot]] Window* FindInvalid(Window& w)
 {
     if (!(w.style & WS_VISIBLE))
         return nullptr;
@@ -243,31 +243,31 @@ void keyEvent(const Event& e)
     auto& s = Session::get();
     for (HWND h : w.children)
         if (Window* c = s.find(h))
-            if (Window* found = findInvalid(*c))
+            if (Window* found = FindInvalid(*c))
                 return found;
     return nullptr;
 }
 
-[[gnu::hot]] Window* windowToPaint()
+[[gnu::hot]] Window* WindowToPaint()
 {
     auto& s = Session::get();
     for (HWND h : s.topLevels)
         if (Window* w = s.find(h); w && w->top && w->top->shown)
-            if (Window* found = findInvalid(*w))
+            if (Window* found = FindInvalid(*w))
                 return found;
     return nullptr;
 }
 
 constexpr Millis kSecond = 1000;
 
-Millis floorDiv(Millis a, Millis b) { return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0); }
+Millis FloorDiv(Millis a, Millis b) { return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0); }
 
 // The wall clock's offset from the monotonic one. The backend reads the two
 // clocks one after the other and rounds, so the offset can flicker by a
 // millisecond; keeping the last one while a new reading is at most 1 ms
 // above it gives every timer the same deadline for the same second (and is
 // still never ahead of the wall clock, as one below it would be).
-[[gnu::hot]] Millis steadyWallOffset(Session& s)
+[[gnu::hot]] Millis SteadyWallOffset(Session& s)
 {
     const Millis fresh = s.backend().wallOffset();
     if (!s.wallOffset || fresh < *s.wallOffset || fresh > *s.wallOffset + 1)
@@ -283,7 +283,7 @@ Millis floorDiv(Millis a, Millis b) { return a / b - (a % b != 0 && (a < 0) != (
 // tick at the old moment and the next on the new second: no burst and no gap.
 // Every such timer, in this process or another one that keeps the rule,
 // wakes at the same moment.
-[[gnu::hot]] void scheduleTick(Timer& t, Millis now)
+[[gnu::hot]] void ScheduleTick(Timer& t, Millis now)
 {
     if (t.period % kSecond != 0) {
         // Ticks stay on the grid start + n * period however late this one
@@ -292,9 +292,9 @@ Millis floorDiv(Millis a, Millis b) { return a / b - (a % b != 0 && (a < 0) != (
         t.next = t.start + periods * t.period;
         return;
     }
-    const Millis offset = steadyWallOffset(Session::get());
+    const Millis offset = SteadyWallOffset(Session::get());
     const Millis wall = now + offset + t.period - kSecond;
-    t.next = (floorDiv(wall, kSecond) + 1) * kSecond - offset;
+    t.next = (FloorDiv(wall, kSecond) + 1) * kSecond - offset;
 }
 
 } // namespace
@@ -306,7 +306,7 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     auto& s = Session::get();
     if (s.hmq == NULLHANDLE || (hwnd != NULLHANDLE && !s.find(hwnd)))
         return FALSE;
-    pm::post(hwnd, msg, mp1, mp2, s.backend().now());
+    pm::Post(hwnd, msg, mp1, mp2, s.backend().now());
     return TRUE;
 }
 
@@ -328,7 +328,7 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
     auto& backend = s.backend();
     for (;;) {
-        pm::pumpBackendEvents();
+        pm::PumpBackendEvents();
         while (!s.posted.empty()) {
             QMSG q = s.posted.front().qmsg;
             const bool toFocus = s.posted.front().toFocus;
@@ -343,7 +343,7 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             return q.msg != WM_QUIT;
         }
         const pm::Millis now = backend.now();
-        if (Window* w = pm::windowToPaint()) {
+        if (Window* w = pm::WindowToPaint()) {
             *qmsg = QMSG {};
             qmsg->hwnd = w->hwnd;
             qmsg->msg = WM_PAINT;
@@ -363,7 +363,7 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             qmsg->msg = WM_TIMER;
             qmsg->mp1 = MPFROMSHORT(static_cast<USHORT>(due->id));
             qmsg->time = static_cast<ULONG>(now);
-            pm::scheduleTick(*due, now);
+            pm::ScheduleTick(*due, now);
             return TRUE;
         }
         // The first wait ends the start: what it left on the stack goes.
@@ -429,7 +429,7 @@ HMQ WinCreateMsgQueue(HAB hab, LONG)
     // display went away) would wait for ever: the desktop says nothing more.
     // Its loop ends at once instead, and the program saves as at any end.
     if (s.sessionEnded)
-        pm::post(NULLHANDLE, WM_QUIT, nullptr, nullptr, s.backend().now());
+        pm::Post(NULLHANDLE, WM_QUIT, nullptr, nullptr, s.backend().now());
     return s.hmq;
 }
 
@@ -453,7 +453,7 @@ ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG id, ULONG timeoutMs)
         return 0;
     const pm::Millis now = s.backend().now();
     pm::Timer timer { hwnd, id, static_cast<pm::Millis>(timeoutMs), now, now };
-    pm::scheduleTick(timer, now);
+    pm::ScheduleTick(timer, now);
     for (auto& t : s.timers)
         if (t.hwnd == hwnd && t.id == id) {
             t = timer;

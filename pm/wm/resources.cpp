@@ -10,7 +10,7 @@
 namespace pm {
 namespace {
 
-std::span<const StringResource>& programStrings()
+std::span<const StringResource>& ProgramStrings()
 {
     static std::span<const StringResource> strings;
     return strings;
@@ -21,7 +21,7 @@ struct SwitchEntry {
     SWCNTRL data;
 };
 
-std::vector<SwitchEntry>& switchList()
+std::vector<SwitchEntry>& SwitchList()
 {
     static std::vector<SwitchEntry> list;
     return list;
@@ -29,13 +29,13 @@ std::vector<SwitchEntry>& switchList()
 
 HSWITCH nextSwitch = 1;
 
-std::span<const DialogTemplate>& programDialogs()
+std::span<const DialogTemplate>& ProgramDialogs()
 {
     static std::span<const DialogTemplate> dialogs;
     return dialogs;
 }
 
-std::span<const BinaryResource>& programBinaries()
+std::span<const BinaryResource>& ProgramBinaries()
 {
     static std::span<const BinaryResource> binaries;
     return binaries;
@@ -43,12 +43,12 @@ std::span<const BinaryResource>& programBinaries()
 
 } // namespace
 
-void SetProgramDialogs(std::span<const DialogTemplate> dialogs) { programDialogs() = dialogs; }
-void SetProgramBinaries(std::span<const BinaryResource> binaries) { programBinaries() = binaries; }
+void SetProgramDialogs(std::span<const DialogTemplate> dialogs) { ProgramDialogs() = dialogs; }
+void SetProgramBinaries(std::span<const BinaryResource> binaries) { ProgramBinaries() = binaries; }
 
 const DialogTemplate* FindProgramDialog(ULONG id)
 {
-    for (const auto& d : programDialogs())
+    for (const auto& d : ProgramDialogs())
         if (d.id == id)
             return &d;
     return nullptr;
@@ -56,24 +56,24 @@ const DialogTemplate* FindProgramDialog(ULONG id)
 
 const BinaryResource* FindProgramBinary(ULONG type, ULONG id)
 {
-    for (const auto& b : programBinaries())
+    for (const auto& b : ProgramBinaries())
         if (b.type == type && b.id == id)
             return &b;
     return nullptr;
 }
 
-void SetProgramStrings(std::span<const StringResource> strings) { programStrings() = strings; }
+void SetProgramStrings(std::span<const StringResource> strings) { ProgramStrings() = strings; }
 
 void ForgetSwitchEntries(HWND hwnd)
 {
-    std::erase_if(switchList(), [hwnd](const SwitchEntry& e) { return e.data.hwnd == hwnd; });
+    std::erase_if(SwitchList(), [hwnd](const SwitchEntry& e) { return e.data.hwnd == hwnd; });
 }
 
 std::vector<std::string> SwitchListTitles()
 {
     // An entry lives as long as its window: the desktop's window list is the
     // task list, and a destroyed window is no longer in it.
-    auto& list = switchList();
+    auto& list = SwitchList();
     std::erase_if(list, [](const SwitchEntry& e) { return !Session::get().find(e.data.hwnd); });
     std::vector<std::string> titles;
     for (const auto& e : list)
@@ -91,7 +91,7 @@ LONG WinLoadString(HAB, HMODULE module, ULONG id, LONG bufferLength, PSZ buffer)
     buffer[0] = '\0';
     if (module != NULLHANDLE)
         return 0;
-    for (const auto& s : pm::programStrings()) {
+    for (const auto& s : pm::ProgramStrings()) {
         if (s.id == id && s.text) {
             const size_t n = std::min(std::strlen(s.text), static_cast<size_t>(bufferLength - 1));
             std::memcpy(buffer, s.text, n);
@@ -110,11 +110,11 @@ HSWITCH WinAddSwitchEntry(const SWCNTRL* entry)
     SWCNTRL copy = *entry;
     copy.szSwtitle[sizeof copy.szSwtitle - 1] = '\0';
     const HSWITCH h = pm::nextSwitch++;
-    pm::switchList().push_back({ h, copy });
+    pm::SwitchList().push_back({ h, copy });
     return h;
 }
 
 BOOL WinRemoveSwitchEntry(HSWITCH entry)
 {
-    return std::erase_if(pm::switchList(), [entry](const auto& e) { return e.handle == entry; }) > 0;
+    return std::erase_if(pm::SwitchList(), [entry](const auto& e) { return e.handle == entry; }) > 0;
 }

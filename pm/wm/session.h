@@ -5,7 +5,9 @@
 //
 // Start reading at Session: everything the Win* calls share lives there. The
 // calls themselves are spread over
-//   windows.cpp    the tree, geometry, focus and capture, the frame window
+//   windows.cpp    the tree, geometry, focus and capture
+//   frame.cpp      the frame window: its border, title bar and client, the
+//                  drag by the bar, WinCalcFrameRect (frame.h)
 //   queue.cpp      messages, timers, input, modality
 //   paint.cpp      presentation spaces and the Gpi* and text calls
 //   glyph_cells.cpp  a line's changed glyphs drawn again from the pels kept

@@ -5,7 +5,7 @@
 namespace pm {
 namespace {
 
-[[gnu::hot]] std::function<void(const TraceRecord&)>& tracer()
+[[gnu::hot]] std::function<void(const TraceRecord&)>& Tracer()
 {
     static std::function<void(const TraceRecord&)> t;
     return t;
@@ -15,12 +15,12 @@ int depth = 0;
 
 } // namespace
 
-void SetTracer(std::function<void(const TraceRecord&)> t) { tracer() = std::move(t); }
+void SetTracer(std::function<void(const TraceRecord&)> t) { Tracer() = std::move(t); }
 
 [[gnu::hot]] ApiCall::ApiCall(std::string_view name, std::string_view detail)
 {
     if (depth++ == 0)
-        if (auto& t = tracer()) {
+        if (auto& t = Tracer()) {
             TraceRecord r;
             r.kind = TraceRecord::Kind::Call;
             r.name = std::string(name);
@@ -44,7 +44,7 @@ void SetTracer(std::function<void(const TraceRecord&)> t) { tracer() = std::move
 
 [[gnu::hot]] void TraceMessage(TraceRecord::Kind kind, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    if (auto& t = tracer())
+    if (auto& t = Tracer())
         t(TraceRecord { kind, {}, hwnd, msg, mp1, mp2 });
 }
 

@@ -1,7 +1,8 @@
 // The window tree: anchor blocks, classes, creation and destruction, window
-// text, geometry, focus and capture, and the frame window. Coordinates are PM's: each window's
-// lower-left corner relative to its parent, y growing upwards; the desktop's
-// origin is the screen's lower-left corner.
+// text, geometry, focus and capture (the frame window is in frame.cpp).
+// Coordinates are PM's: each window's lower-left corner relative to its
+// parent, y growing upwards; the desktop's origin is the screen's lower-left
+// corner.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -77,44 +78,9 @@ MRESULT SendTo(Window& w, ULONG msg, MPARAM mp1, MPARAM mp2)
     return w.proc ? w.proc(w.hwnd, msg, mp1, mp2) : nullptr;
 }
 
-LONG FrameBorder(const Window& frame)
-{
-    if (frame.className != WC_FRAME)
-        return 0;
-    const bool bordered
-        = (frame.frameFlags & (FCF_BORDER | FCF_DLGBORDER)) || (frame.style & (FS_BORDER | FS_DLGBORDER));
-    return bordered ? LineWidth() : 0;
-}
-
 namespace {
 
-LONG titleBarHeight(const Window& frame)
-{
-    return (frame.className == WC_FRAME && (frame.frameFlags & FCF_TITLEBAR)) ? WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR)
-                                                                             : 0;
-}
-
-} // namespace
-
-RECTL FrameInterior(const Window& frame)
-{
-    const LONG b = FrameBorder(frame);
-    return RECTL { b, b, frame.cx - b, frame.cy - b - titleBarHeight(frame) };
-}
-
-namespace {
-
-// Places the frame's client inside its border and under its title bar.
-void formatFrame(Window& frame)
-{
-    const LONG b = FrameBorder(frame);
-    const LONG t = titleBarHeight(frame);
-    if (HWND client = WinWindowFromID(frame.hwnd, FID_CLIENT))
-        WinSetWindowPos(client, NULLHANDLE, b, b, std::max<LONG>(0, frame.cx - 2 * b),
-            std::max<LONG>(0, frame.cy - 2 * b - t), SWP_MOVE | SWP_SIZE);
-}
-
-void ensureSurface(Window& w)
+void EnsureSurface(Window& w)
 {
     const int width = std::max<LONG>(1, w.cx);
     const int height = std::max<LONG>(1, w.cy);
@@ -133,18 +99,18 @@ void ensureSurface(Window& w)
 // Whether a window or one of its children takes typed text (its class says
 // CS_TAKESTEXT): the desktop's input method is made ready only for such a
 // window.
-bool takesText(const Window& w)
+bool TakesText(const Window& w)
 {
     if (w.classStyle & pm::CS_TAKESTEXT)
         return true;
     auto& s = Session::get();
     return std::any_of(w.children.begin(), w.children.end(), [&](HWND h) {
         const Window* c = s.find(h);
-        return c && takesText(*c);
+        return c && TakesText(*c);
     });
 }
 
-std::vector<HWND>& siblingsOf(Window& w)
+std::vector<HWND>& SiblingsOf(Window& w)
 {
     auto& s = Session::get();
     if (w.parent == HWND_DESKTOP)
@@ -152,7 +118,7 @@ std::vector<HWND>& siblingsOf(Window& w)
     return s.find(w.parent)->children;
 }
 
-void destroyTree(Window& w)
+void DestroyTree(Window& w)
 {
     auto& s = Session::get();
     if (w.destroying)
@@ -167,12 +133,12 @@ void destroyTree(Window& w)
             owned.push_back(h);
     for (HWND h : owned)
         if (Window* o = s.find(h))
-            destroyTree(*o);
+            DestroyTree(*o);
 
     SendTo(w, WM_DESTROY, nullptr, nullptr);
     for (HWND child : std::vector<HWND>(w.children))
         if (Window* c = s.find(child))
-            destroyTree(*c);
+            DestroyTree(*c);
 
     std::erase_if(s.timers, [hwnd](const Timer& t) { return t.hwnd == hwnd; });
     std::erase_if(s.posted, [hwnd](const PostedMsg& p) { return p.qmsg.hwnd == hwnd; });
@@ -212,7 +178,7 @@ void ShowTopLevel(Window& w, bool show)
 {
     auto& backend = Session::get().backend();
     if (show) {
-        ensureSurface(w);
+        EnsureSurface(w);
         if (w.top->native == 0) {
             SurfaceSpec spec;
             spec.rect = DeviceRectOf(w);
@@ -223,7 +189,7 @@ void ShowTopLevel(Window& w, bool show)
             if (const Window* frame = ApplicationFrameOf(w); frame && frame->top)
                 spec.transientFor = frame->top->native;
             spec.icon = ProgramIcon();
-            spec.takesText = takesText(w);
+            spec.takesText = TakesText(w);
             w.top->native = backend.createSurface(spec);
         }
         if (!w.top->shown) {
@@ -265,116 +231,6 @@ void Invalidate(Window& w, const RECTL* rect, bool children)
             continue;
         RECTL cr { r.xLeft - c->x, r.yBottom - c->y, r.xRight - c->x, r.yTop - c->y };
         Invalidate(*c, &cr, true);
-    }
-}
-
-namespace {
-
-// Whether a point in the frame's own coordinates lies on its title bar.
-bool onTitleBar(const Window& frame, POINTL pt)
-{
-    const LONG b = FrameBorder(frame);
-    const LONG t = titleBarHeight(frame);
-    return t > 0 && pt.x >= b && pt.x < frame.cx - b && pt.y >= frame.cy - b - t && pt.y < frame.cy - b;
-}
-
-// Where a frame dragged by its title bar may go: partly off the work area,
-// as PM allows, but never so far that the user cannot take hold of it again.
-// The title bar keeps its whole height inside the area (the frame's top no
-// higher than the area's top, the bar no lower than its bottom) and a grip
-// of its width, four bar heights or all of a narrower bar, inside it across.
-RECTL titleDragBoundary(const Window& frame)
-{
-    RECTL area { 0, 0, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN) };
-    WinQueryDesktopWorkArea(HWND_DESKTOP, &area);
-    const std::int64_t b = FrameBorder(frame);
-    const std::int64_t t = titleBarHeight(frame);
-    const std::int64_t grip = std::min<std::int64_t>(frame.cx, 4 * t);
-    const std::int64_t below = std::max<std::int64_t>(0, frame.cy - b - t);
-    return RECTL { SaturatedLong(area.xLeft - (frame.cx - grip)), SaturatedLong(area.yBottom - below),
-        SaturatedLong(area.xRight + (frame.cx - grip)), area.yTop };
-}
-
-// The user drags the frame by its title bar: an outline follows the pointer
-// and the frame goes where it is let go; Escape leaves it where it was.
-void dragByTitleBar(HWND hwnd)
-{
-    Window* w = Session::get().find(hwnd);
-    if (!w || !w->top)
-        return;
-    TRACKINFO track {};
-    track.rclTrack = RECTL { w->x, w->y, SaturatedLong(std::int64_t { w->x } + w->cx),
-        SaturatedLong(std::int64_t { w->y } + w->cy) };
-    track.rclBoundary = titleDragBoundary(*w);
-    track.cxBorder = LineWidth();
-    track.cyBorder = LineWidth();
-    track.cxKeyboard = 8;
-    track.cyKeyboard = 8;
-    track.ptlMinTrackSize = POINTL { w->cx, w->cy };
-    track.ptlMaxTrackSize = POINTL { w->cx, w->cy };
-    track.fs = TF_MOVE | TF_STANDARD | TF_ALLINBOUNDARY;
-    // The tracking's grab goes to the active frame. A press from the desktop
-    // has made this one active already; a press sent by a program may not.
-    if (WinQueryActiveWindow(HWND_DESKTOP) != hwnd)
-        WinSetActiveWindow(HWND_DESKTOP, hwnd);
-    // The tracking dispatches the other windows' messages: the frame may be
-    // gone when it ends.
-    if (WinTrackRect(HWND_DESKTOP, NULLHANDLE, &track) && WinIsWindow(NULLHANDLE, hwnd))
-        WinSetWindowPos(hwnd, NULLHANDLE, track.rclTrack.xLeft, track.rclTrack.yBottom, 0, 0, SWP_MOVE);
-}
-
-} // namespace
-
-MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    switch (msg) {
-    case WM_BUTTON1DOWN: {
-        // Only the bar moves the frame; a press on the frame's ground does
-        // nothing but activate it, as on any window.
-        const Window* w = Session::get().find(hwnd);
-        const POINTL pt { static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)) };
-        if (w && w->top && onTitleBar(*w, pt)) {
-            dragByTitleBar(hwnd);
-            return reinterpret_cast<MRESULT>(TRUE);
-        }
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }
-    case WM_PAINT: {
-        HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
-        Window* w = Session::get().find(hwnd);
-        if (w && FrameBorder(*w) > 0) {
-            // The thin border: a line of the window-frame colour all round.
-            const LONG b = FrameBorder(*w);
-            const RECTL edges[] = {
-                { 0, 0, w->cx, b },
-                { 0, w->cy - b, w->cx, w->cy },
-                { 0, 0, b, w->cy },
-                { w->cx - b, 0, w->cx, w->cy },
-            };
-            for (const auto& e : edges)
-                WinFillRect(hps, &e, CLR_DARKGRAY);
-        }
-        if (w) {
-            const LONG b = FrameBorder(*w);
-            const LONG t = titleBarHeight(*w);
-            // A frame without a client (a dialog) shows the dialog ground.
-            if (!WinWindowFromID(hwnd, FID_CLIENT)) {
-                const RECTL inside { b, b, w->cx - b, w->cy - b - t };
-                WinFillRect(hps, &inside, CLR_PALEGRAY);
-            }
-            if (t > 0) {
-                RECTL bar { b, w->cy - b - t, w->cx - b, w->cy - b };
-                const bool active = Session::get().active == hwnd;
-                WinFillRect(hps, &bar, active ? CLR_DARKBLUE : CLR_DARKGRAY);
-                GpiSetBackMix(hps, BM_LEAVEALONE);
-                WinDrawText(hps, -1, w->text.c_str(), &bar, CLR_WHITE, CLR_DARKBLUE, DT_CENTER | DT_VCENTER);
-            }
-        }
-        WinEndPaint(hps);
-        return nullptr;
-    }
-    default:
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -508,7 +364,7 @@ BOOL WinDestroyWindow(HWND hwnd)
     Window* w = Session::get().find(hwnd);
     if (!w)
         return FALSE;
-    pm::destroyTree(*w);
+    pm::DestroyTree(*w);
     return TRUE;
 }
 
@@ -532,7 +388,7 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd)
         return w->children.empty() ? NULLHANDLE : w->children.front();
     case QW_NEXT:
     case QW_PREV: {
-        auto& sib = pm::siblingsOf(*w);
+        auto& sib = pm::SiblingsOf(*w);
         auto it = std::find(sib.begin(), sib.end(), hwnd);
         if (cmd == QW_NEXT) // next lower in z-order
             return it == sib.begin() ? NULLHANDLE : *(it - 1);
@@ -622,7 +478,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
     }
     const bool sized = w->cx != oldCx || w->cy != oldCy;
     if ((flags & SWP_ZORDER) && (insertBehind == HWND_TOP || insertBehind == HWND_BOTTOM)) {
-        auto& sib = pm::siblingsOf(*w);
+        auto& sib = pm::SiblingsOf(*w);
         std::erase(sib, hwnd);
         if (insertBehind == HWND_TOP)
             sib.push_back(hwnd);
@@ -633,7 +489,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
     }
     if (w->top) {
         if (sized) {
-            pm::ensureSurface(*w);
+            pm::EnsureSurface(*w);
             pm::Invalidate(*w, nullptr, true);
         }
         if ((moved || sized) && w->top->native) {
@@ -650,7 +506,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
         pm::SendTo(*w, WM_SIZE, MPFROM2SHORT(static_cast<USHORT>(oldCx), static_cast<USHORT>(oldCy)),
             MPFROM2SHORT(static_cast<USHORT>(w->cx), static_cast<USHORT>(w->cy)));
         if ((w = s.find(hwnd)) && w->className == WC_FRAME)
-            pm::formatFrame(*w);
+            pm::FormatFrame(*w);
     }
     if (!(w = s.find(hwnd)))
         return FALSE;
@@ -724,22 +580,6 @@ BOOL WinMapWindowPoints(HWND from, HWND to, POINTL* points, LONG count)
         points[i].x = pm::SaturatedLong(points[i].x + dx);
         points[i].y = pm::SaturatedLong(points[i].y + dy);
     }
-    return TRUE;
-}
-
-BOOL WinCalcFrameRect(HWND frame, RECTL* rect, BOOL frameToClient)
-{
-    pm::ApiCall api("WinCalcFrameRect");
-    Window* w = Session::get().find(frame);
-    if (!w || !rect)
-        return FALSE;
-    const LONG b = pm::FrameBorder(*w);
-    const LONG t = pm::titleBarHeight(*w);
-    const std::int64_t sign = frameToClient ? -1 : 1;
-    rect->xLeft = pm::SaturatedLong(rect->xLeft - sign * b);
-    rect->yBottom = pm::SaturatedLong(rect->yBottom - sign * b);
-    rect->xRight = pm::SaturatedLong(rect->xRight + sign * b);
-    rect->yTop = pm::SaturatedLong(rect->yTop + sign * (b + t));
     return TRUE;
 }
 

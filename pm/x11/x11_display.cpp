@@ -52,7 +52,7 @@ struct ErrorLog {
 };
 ErrorLog errorLog;
 
-int onProtocolError(Display*, XErrorEvent* e)
+int OnProtocolError(Display*, XErrorEvent* e)
 {
     if (errorLog.trapping && e->serial >= errorLog.trapFrom)
         errorLog.trapped = true;
@@ -61,7 +61,7 @@ int onProtocolError(Display*, XErrorEvent* e)
 
 // Xlib's default prints a line and then exits; the exit handler below decides
 // what happens instead, so this one stays quiet.
-int onIoError(Display*) { return 0; }
+int OnIoError(Display*) { return 0; }
 
 // The handlers are the process's; the first connection puts ours in and the
 // last one gives the earlier ones back.
@@ -71,7 +71,7 @@ XIOErrorHandler previousIoErrorHandler = nullptr;
 
 // Shared memory only makes sense with a server on this machine, which means a
 // local socket; over TCP the segment id would name nothing (or something else).
-bool isLocalSocket(int fd)
+bool IsLocalSocket(int fd)
 {
     sockaddr_storage address {};
     socklen_t length = sizeof address;
@@ -88,7 +88,7 @@ struct XFreeDeleter {
     }
 };
 
-double parseDpi(const char* text, std::size_t size)
+double ParseDpi(const char* text, std::size_t size)
 {
     double value = 0;
     const char* end = text + strnlen(text, size);
@@ -110,8 +110,8 @@ std::unique_ptr<Connection> Connection::open()
     std::unique_ptr<Connection> c(new Connection);
     c->display_.reset(d);
     if (openConnections++ == 0) {
-        previousErrorHandler = XSetErrorHandler(onProtocolError);
-        previousIoErrorHandler = XSetIOErrorHandler(onIoError);
+        previousErrorHandler = XSetErrorHandler(OnProtocolError);
+        previousIoErrorHandler = XSetIOErrorHandler(OnIoError);
     }
     XSetIOErrorExitHandler(d, &Connection::onConnectionLost, c.get());
 
@@ -124,7 +124,8 @@ std::unique_ptr<Connection> Connection::open()
         names[i] = const_cast<char*>(atomNames[i]);
     XInternAtoms(d, names.data(), static_cast<int>(names.size()), False, c->atoms_.data());
     const int hostOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-    c->shmUsable_ = XShmQueryExtension(d) == True && isLocalSocket(ConnectionNumber(d)) && ImageByteOrder(d) == hostOrder;
+    c->shmUsable_
+        = XShmQueryExtension(d) == True && IsLocalSocket(ConnectionNumber(d)) && ImageByteOrder(d) == hostOrder;
     if (c->shmUsable_)
         c->shmCompletion_ = XShmGetEventBase(d) + ShmCompletion;
     c->readResources();
@@ -159,7 +160,7 @@ void Connection::readResources()
     XrmValue value {};
     if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr && type
         && std::strcmp(type, "String") == 0)
-        dpi_ = parseDpi(value.addr, value.size);
+        dpi_ = ParseDpi(value.addr, value.size);
     fontRendering_ = ReadXftRendering([db](const char* name, const char* resourceClass) -> std::optional<std::string> {
         char* kind = nullptr;
         XrmValue v {};

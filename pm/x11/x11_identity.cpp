@@ -44,7 +44,7 @@ private:
 };
 
 // One 8-bit channel in a TrueColor visual's mask.
-unsigned long channel(std::uint32_t value8, unsigned long mask)
+unsigned long Channel(std::uint32_t value8, unsigned long mask)
 {
     if (mask == 0)
         return 0;
@@ -180,8 +180,8 @@ IconPixmaps::IconPixmaps(const Connection& c, std::shared_ptr<const ProgramIconI
     for (int y = 0; y < icon.height; ++y)
         for (int x = 0; x < icon.width; ++x) {
             const std::uint32_t p = icon.argb[static_cast<std::size_t>(y) * icon.width + x];
-            const unsigned long pixel = channel(p >> 16 & 0xFF, visual->red_mask)
-                | channel(p >> 8 & 0xFF, visual->green_mask) | channel(p & 0xFF, visual->blue_mask);
+            const unsigned long pixel = Channel(p >> 16 & 0xFF, visual->red_mask)
+                | Channel(p >> 8 & 0xFF, visual->green_mask) | Channel(p & 0xFF, visual->blue_mask);
             XPutPixel(colours.get(), x, y, pixel);
             if ((p >> 24) >= kMaskThreshold)
                 maskBits[static_cast<std::size_t>(y) * maskStride + x / 8] |= static_cast<char>(1 << (x % 8));

@@ -14,14 +14,14 @@ constexpr unsigned long kRed = 0xFF0000;
 constexpr unsigned long kGreen = 0x00FF00;
 constexpr unsigned long kBlue = 0x0000FF;
 
-int hostByteOrder() { return std::endian::native == std::endian::little ? LSBFirst : MSBFirst; }
+int HostByteOrder() { return std::endian::native == std::endian::little ? LSBFirst : MSBFirst; }
 
 struct PixmapLayout {
     int bitsPerPixel = 0;
     int scanlinePad = 32;
 };
 
-PixmapLayout layoutForDepth(Display* d, int depth)
+PixmapLayout LayoutForDepth(Display* d, int depth)
 {
     PixmapLayout layout;
     int count = 0;
@@ -34,14 +34,14 @@ PixmapLayout layoutForDepth(Display* d, int depth)
     return layout;
 }
 
-bool sendsAsIs(int visualClass, int depth, unsigned long r, unsigned long g, unsigned long b, int bitsPerPixel)
+bool SendsAsIs(int visualClass, int depth, unsigned long r, unsigned long g, unsigned long b, int bitsPerPixel)
 {
     return visualClass == TrueColor && (depth == 24 || depth == 32) && r == kRed && g == kGreen && b == kBlue
         && bitsPerPixel == 32;
 }
 
 // An 8-bit component placed into a visual's mask.
-unsigned long scaled(unsigned value, unsigned long mask)
+unsigned long Scaled(unsigned value, unsigned long mask)
 {
     if (mask == 0)
         return 0;
@@ -62,17 +62,17 @@ PixelFormat PixelFormat::choose(const Connection& c)
     f.redMask = f.visual->red_mask;
     f.greenMask = f.visual->green_mask;
     f.blueMask = f.visual->blue_mask;
-    const PixmapLayout layout = layoutForDepth(d, f.depth);
+    const PixmapLayout layout = LayoutForDepth(d, f.depth);
     f.bitsPerPixel = layout.bitsPerPixel;
     f.scanlinePad = layout.scanlinePad;
-    f.direct = sendsAsIs(f.visualClass, f.depth, f.redMask, f.greenMask, f.blueMask, f.bitsPerPixel);
+    f.direct = SendsAsIs(f.visualClass, f.depth, f.redMask, f.greenMask, f.blueMask, f.bitsPerPixel);
     if (f.direct)
         return f;
 
     XVisualInfo info {};
     if (XMatchVisualInfo(d, c.screen(), 24, TrueColor, &info)) {
-        const PixmapLayout l24 = layoutForDepth(d, 24);
-        if (sendsAsIs(TrueColor, 24, info.red_mask, info.green_mask, info.blue_mask, l24.bitsPerPixel)) {
+        const PixmapLayout l24 = LayoutForDepth(d, 24);
+        if (SendsAsIs(TrueColor, 24, info.red_mask, info.green_mask, info.blue_mask, l24.bitsPerPixel)) {
             f.visual = info.visual;
             f.depth = 24;
             f.visualClass = TrueColor;
@@ -247,9 +247,9 @@ void Presenter::presentPlain(Drawable d, GC gc, const PixelView& pixels, const D
     image.height = pixels.height;
     image.format = ZPixmap;
     image.data = reinterpret_cast<char*>(const_cast<std::uint8_t*>(pixels.data));
-    image.byte_order = hostByteOrder();
+    image.byte_order = HostByteOrder();
     image.bitmap_unit = 32;
-    image.bitmap_bit_order = hostByteOrder();
+    image.bitmap_bit_order = HostByteOrder();
     image.bitmap_pad = 32;
     image.depth = format_.depth;
     image.bytes_per_line = pixels.stride;
@@ -275,9 +275,9 @@ void Presenter::presentConverted(Drawable d, GC gc, const PixelView& pixels, con
     image.height = r.height;
     image.format = ZPixmap;
     image.data = converted_.data();
-    image.byte_order = hostByteOrder();
+    image.byte_order = HostByteOrder();
     image.bitmap_unit = pad;
-    image.bitmap_bit_order = hostByteOrder();
+    image.bitmap_bit_order = HostByteOrder();
     image.bitmap_pad = pad;
     image.depth = format_.depth;
     image.bytes_per_line = bytesPerLine;
@@ -301,7 +301,8 @@ void Presenter::presentConverted(Drawable d, GC gc, const PixelView& pixels, con
             const unsigned blue = argb & 0xFF;
             unsigned long pixel = 0;
             if (trueColor) {
-                pixel = scaled(red, format_.redMask) | scaled(green, format_.greenMask) | scaled(blue, format_.blueMask);
+                pixel
+                    = Scaled(red, format_.redMask) | Scaled(green, format_.greenMask) | Scaled(blue, format_.blueMask);
             } else {
                 // A colour-mapped screen: light or dark is the best we can say.
                 const unsigned luma = (red * 299 + green * 587 + blue * 114) / 1000;

@@ -19,7 +19,7 @@ constexpr long kWaitMs = 300;
 // the field anyway.
 constexpr long kMaxReadBytes = 1 << 20;
 
-long nowMs()
+long NowMs()
 {
     timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -153,7 +153,7 @@ std::optional<XEvent> Selections::waitForNotify(Atom selection, long deadlineMs)
                 return ev;
             continue; // a stale answer
         }
-        const long remaining = deadlineMs - nowMs();
+        const long remaining = deadlineMs - NowMs();
         if (remaining <= 0)
             return std::nullopt;
         // The checks above write what handling a request queued, and XCB
@@ -205,7 +205,7 @@ std::optional<std::string> Selections::read(bool primary, Time time)
         return h.text;
     if (!window())
         return std::nullopt;
-    const long deadline = nowMs() + kWaitMs;
+    const long deadline = NowMs() + kWaitMs;
     const Atom selection = atomOf(primary);
     if (XGetSelectionOwner(connection_.display(), selection) == None)
         return std::nullopt;

@@ -8,7 +8,7 @@
 namespace pm::x11 {
 namespace {
 
-std::string normalised(std::string_view text)
+std::string Normalised(std::string_view text)
 {
     // Resource values keep whatever spaces followed the colon or ended the line.
     const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
@@ -23,9 +23,9 @@ std::string normalised(std::string_view text)
 }
 
 template <typename T, std::size_t N>
-std::optional<T> lookUp(std::string_view text, const std::array<std::pair<std::string_view, T>, N>& names)
+std::optional<T> LookUp(std::string_view text, const std::array<std::pair<std::string_view, T>, N>& names)
 {
-    const std::string key = normalised(text);
+    const std::string key = Normalised(text);
     for (const auto& [name, value] : names)
         if (key == name)
             return value;
@@ -40,7 +40,7 @@ std::optional<bool> ParseXftBool(std::string_view text)
         { "true", true }, { "yes", true }, { "on", true }, { "1", true },
         { "false", false }, { "no", false }, { "off", false }, { "0", false },
     } };
-    return lookUp(text, names);
+    return LookUp(text, names);
 }
 
 std::optional<HintStyle> ParseXftHintStyle(std::string_view text)
@@ -51,7 +51,7 @@ std::optional<HintStyle> ParseXftHintStyle(std::string_view text)
         { "hintmedium", HintStyle::Medium }, { "hintfull", HintStyle::Full },
         { "0", HintStyle::Off }, { "1", HintStyle::Slight }, { "2", HintStyle::Medium }, { "3", HintStyle::Full },
     } };
-    return lookUp(text, names);
+    return LookUp(text, names);
 }
 
 std::optional<SubpixelOrder> ParseXftRgba(std::string_view text)
@@ -63,7 +63,7 @@ std::optional<SubpixelOrder> ParseXftRgba(std::string_view text)
         { "5", SubpixelOrder::Grey }, { "1", SubpixelOrder::Rgb }, { "2", SubpixelOrder::Bgr },
         { "3", SubpixelOrder::Vrgb }, { "4", SubpixelOrder::Vbgr },
     } };
-    return lookUp(text, names);
+    return LookUp(text, names);
 }
 
 std::optional<LcdFilter> ParseXftLcdFilter(std::string_view text)
@@ -73,7 +73,7 @@ std::optional<LcdFilter> ParseXftLcdFilter(std::string_view text)
         { "lcdlight", LcdFilter::Light }, { "lcdlegacy", LcdFilter::Legacy },
         { "0", LcdFilter::Off }, { "1", LcdFilter::Default }, { "2", LcdFilter::Light }, { "3", LcdFilter::Legacy },
     } };
-    return lookUp(text, names);
+    return LookUp(text, names);
 }
 
 FontRendering ReadXftRendering(const ResourceLookup& lookup)
