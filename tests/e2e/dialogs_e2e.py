@@ -103,15 +103,15 @@ def close_all(s):
         ids = s.find_windows(title)
         if ids:
             try:
-                wait_for(lambda: focus() in ours(), 15, "")
+                wait_for(lambda: focus() in ours(), 5, "")
             except TestFailure:
                 raise TestFailure("none of the clock's windows has the keyboard but %s" % focus())
             s.run(["xdotool", "key", "Escape"])
-            wait_for(lambda: not s.find_windows(title), 10, "%s to close" % title)
+            wait_for(lambda: not s.find_windows(title), 3, "%s to close" % title)
 
 
 def check_painted(s, title, failures):
-    win = wait_for(lambda: dialog_window(s, title), 10, "the dialog " + title)
+    win = wait_for(lambda: dialog_window(s, title), 3, "the dialog " + title)
     first = settled(s, win)
     s.run(["xrefresh"])
     again = settled(s, win)
@@ -132,7 +132,7 @@ def painted(binary, window_manager, screen):
                 opens += 1
                 if inner:
                     parent, inner_keys = inner
-                    wait_for(lambda: dialog_window(s, parent), 10, "the dialog " + parent)
+                    wait_for(lambda: dialog_window(s, parent), 3, "the dialog " + parent)
                     time.sleep(0.1)
                     s.run(["xdotool", "key", "--delay", "40"] + inner_keys)
                 if keys:
