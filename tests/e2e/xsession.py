@@ -50,8 +50,15 @@ def require_tools(tools=REQUIRED_TOOLS):
                           "x11-utils imagemagick fontconfig)" % " ".join(missing))
 
 
+# The machines that run these tests are shared, and a loaded one may take
+# several times as long as an idle one to map, focus or close a window. Every
+# wait is given that much more; it still ends the moment its thing happens.
+LOADED_MACHINE_ALLOWANCE = 3
+
+
 def wait_for(predicate, timeout, what, interval=0.05):
     """Polls predicate until it returns something true; returns that value."""
+    timeout *= LOADED_MACHINE_ALLOWANCE
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
