@@ -55,6 +55,11 @@ public:
     void showSurface(SurfaceId id, bool visible) override;
     void raiseSurface(SurfaceId id) override;
     void present(SurfaceId id, const PixelView& pixels, DeviceRect damage) override;
+    // A tile goes into the buffer that is to be committed next, on top of
+    // the picture the last commit showed: the core need not put it into its
+    // own pixels first.
+    bool showsTiles() const override { return true; }
+    void presentTile(SurfaceId id, const PixelView& tile, DevicePoint at) override;
     bool grabInput(SurfaceId id) override;
     void releaseInput() override;
     DevicePoint pointerPosition() const override { return seat_ ? seat_->pointerPosition() : DevicePoint {}; }
@@ -85,6 +90,8 @@ private:
     void restack();
     // Binds the seat's devices and the selections once the seat is known.
     void takeSeat();
+    // Commits what was presented since the last wait.
+    void commitPresents();
 
     std::unique_ptr<Display> display_; // first in, last out
     SignalPipe signals_;
@@ -106,6 +113,8 @@ private:
     // The signal pipe is read only when poll said so (or a call was
     // interrupted), so a tick reads nothing it need not.
     bool signalsMayHold_ = true;
+    // A present since the last commitPresents.
+    bool presented_ = false;
 };
 
 WaylandBackend::WaylandBackend(std::unique_ptr<Display> display)
@@ -204,8 +213,26 @@ void WaylandBackend::raiseSurface(SurfaceId id)
 
 void WaylandBackend::present(SurfaceId id, const PixelView& pixels, DeviceRect damage)
 {
-    if (Surface* s = find(id); s && alive())
+    if (Surface* s = find(id); s && alive()) {
         s->present(pixels, damage);
+        presented_ = true;
+    }
+}
+
+void WaylandBackend::presentTile(SurfaceId id, const PixelView& tile, DevicePoint at)
+{
+    if (Surface* s = find(id); s && alive()) {
+        s->presentTile(tile, at);
+        presented_ = true;
+    }
+}
+
+void WaylandBackend::commitPresents()
+{
+    if (!std::exchange(presented_, false))
+        return;
+    for (const auto& [id, s] : surfaces_)
+        s->flush();
 }
 
 bool WaylandBackend::grabInput(SurfaceId id)
@@ -425,8 +452,12 @@ void WaylandBackend::waitForEvent(std::optional<Millis> deadline)
     // The start is over: a signal from now on is seen here.
     signals_.listen();
     for (;;) {
-        if (alive())
+        if (alive()) {
+            // All that a round of messages presented is one commit a
+            // surface, and the compositor lets go of one buffer.
+            commitPresents();
             restack();
+        }
         pump();
         if (!queue_.empty())
             return;
