@@ -54,19 +54,19 @@ public:
     void setSurfaceTitle(SurfaceId, std::string_view) override { } // layer surfaces have no title
     void showSurface(SurfaceId id, bool visible) override;
     void raiseSurface(SurfaceId id) override;
-    void present(SurfaceId id, const PixelView& pixels, DeviceRect damage) override;
+    [[gnu::hot]] void present(SurfaceId id, const PixelView& pixels, DeviceRect damage) override;
     // A tile goes into the buffer that is to be committed next, on top of
     // the picture the last commit showed: the core need not put it into its
     // own pixels first.
     bool showsTiles() const override { return true; }
-    void presentTile(SurfaceId id, const PixelView& tile, DevicePoint at) override;
+    [[gnu::hot]] void presentTile(SurfaceId id, const PixelView& tile, DevicePoint at) override;
     bool grabInput(SurfaceId id) override;
     void releaseInput() override;
     DevicePoint pointerPosition() const override { return seat_ ? seat_->pointerPosition() : DevicePoint {}; }
-    std::optional<Event> nextEvent() override;
-    void waitForEvent(std::optional<Millis> deadline) override;
-    Millis now() const override { return MonotonicMillis(); }
-    Millis wallOffset() const override { return WallOffsetMillis(); }
+    [[gnu::hot]] std::optional<Event> nextEvent() override;
+    [[gnu::hot]] void waitForEvent(std::optional<Millis> deadline) override;
+    [[gnu::hot]] Millis now() const override { return MonotonicMillis(); }
+    [[gnu::hot]] Millis wallOffset() const override { return WallOffsetMillis(); }
     void setClipboardText(std::string_view utf8, bool primary) override;
     std::optional<std::string> clipboardText(bool primary) override;
 
@@ -77,21 +77,27 @@ private:
     void post(Event e) override;
 
     bool alive() const { return display_->alive(); }
-    Surface* find(SurfaceId id) const;
+    [[gnu::hot]] Surface* find(SurfaceId id) const;
     void report(EventKind kind, SurfaceId id = 0);
     // Reads what the compositor and the signals have for us into the queue,
     // without waiting, and acts on what the listeners noted.
-    void pump();
-    void afterDispatch();
+    [[gnu::hot]] void pump();
+    [[gnu::hot]] void afterDispatch();
     void relayout();
     void relocate(SurfaceId id, Surface& s);
     // Layer surfaces stand in the order they were made, the older above:
     // any that stands above one the core raised over it is made anew.
-    void restack();
-    // Binds the seat's devices and the selections once the seat is known.
-    void takeSeat();
+    [[gnu::hot]] void restack();
+    // Binds the seat's devices and the selections once the seat is known
+    // (a look at each dispatch; the binding itself seldom).
+    [[gnu::hot]] void takeSeat()
+    {
+        if (!seat_ || seat_->get() != display_->globals().seat.get())
+            changeSeat();
+    }
+    void changeSeat();
     // Commits what was presented since the last wait.
-    void commitPresents();
+    [[gnu::hot]] void commitPresents();
 
     std::unique_ptr<Display> display_; // first in, last out
     SignalPipe signals_;
@@ -136,7 +142,7 @@ WaylandBackend::~WaylandBackend()
         wl_display_flush(display_->get());
 }
 
-void WaylandBackend::takeSeat()
+void WaylandBackend::changeSeat()
 {
     wl_seat* seat = display_->globals().seat.get();
     if (seat_ && seat_->get() == seat)

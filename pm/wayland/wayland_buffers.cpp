@@ -10,9 +10,17 @@
 namespace pm::wayland {
 namespace {
 
-void onRelease(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->released(); }
+// The compositor lets go of a buffer once a tick, in a wake-up of its own:
+// a dispatcher takes the release without the call through libffi that a
+// listener costs, whose pages that wake-up would touch for nothing else.
+constexpr std::uint32_t kReleaseEvent = 0; // wl_buffer.release
 
-const wl_buffer_listener bufferListener { onRelease };
+[[gnu::hot]] int dispatchBufferEvent(const void* buffer, void*, std::uint32_t opcode, const wl_message*, wl_argument*)
+{
+    if (opcode == kReleaseEvent)
+        static_cast<ShmBuffer*>(const_cast<void*>(buffer))->released();
+    return 0;
+}
 
 } // namespace
 
@@ -47,7 +55,7 @@ std::unique_ptr<ShmBuffer> ShmBuffer::create(wl_shm* shm, int width, int height,
     // longer needed.
     wl_shm_pool_destroy(pool);
     close(fd);
-    wl_buffer_add_listener(b->buffer_.get(), &bufferListener, b.get());
+    wl_proxy_add_dispatcher(reinterpret_cast<wl_proxy*>(b->buffer_.get()), dispatchBufferEvent, b.get(), b.get());
     return b;
 }
 

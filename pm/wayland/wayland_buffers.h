@@ -56,11 +56,12 @@ private:
 // Copies the part `r` of the core's pixels into rows of `width` by `height`
 // pels, at least the pixels' size. Columns and rows there beyond the pixels
 // (a size made whole for the scale) repeat the pixels' last column and row.
-void CopyPixels(const PixelView& pixels, const DeviceRect& r, std::uint32_t* to, int width, int height);
+[[gnu::hot]] void CopyPixels(const PixelView& pixels, const DeviceRect& r, std::uint32_t* to, int width, int height);
 // The same for a tile whose top-left pel lies at `at` in a picture of
 // `picture`'s size: its part inside the picture, and past the picture's
 // edge where it reaches it.
-void CopyTile(const PixelView& tile, DevicePoint at, DeviceSize picture, std::uint32_t* to, int width, int height);
+[[gnu::hot]] void CopyTile(
+    const PixelView& tile, DevicePoint at, DeviceSize picture, std::uint32_t* to, int width, int height);
 
 class BufferRing {
 public:
@@ -80,20 +81,20 @@ public:
     // buffer the compositor does not hold, made when none is (`*fresh`
     // says so); nullptr when all kMaxBuffers are held or memory ran out.
     // `slot` names it for take(). It stays open until committed.
-    ShmBuffer* open(std::size_t* slot, bool* fresh);
+    [[gnu::hot]] ShmBuffer* open(std::size_t* slot, bool* fresh);
     // The open buffer, if any.
-    bool pending(std::size_t* slot) const;
+    [[gnu::hot]] bool pending(std::size_t* slot) const;
     DeviceRect take(std::size_t slot, const DeviceRect& damage) { return damage_.take(slot, damage); }
     // The buffer with the whole picture: the last one committed, or nullptr.
     const ShmBuffer* latest() const { return latest_ < buffers_.size() ? buffers_[latest_].get() : nullptr; }
     wl_buffer* buffer(std::size_t slot) const { return buffers_[slot]->get(); }
-    void committed(std::size_t slot);
+    [[gnu::hot]] void committed(std::size_t slot);
     // Fills slot from the latest picture (a surface made anew).
     void copyLatestInto(std::size_t slot);
     // Copies into slot the part it lacks from the latest picture; false when
     // no buffer holds that part (none was committed since they were made or
     // forgotten).
-    bool bringUpToDate(std::size_t slot);
+    [[gnu::hot]] bool bringUpToDate(std::size_t slot);
     // Whether a present would find a buffer now.
     bool hasFree() const;
     // Every buffer lacks the picture again (a surface mapped anew shows what

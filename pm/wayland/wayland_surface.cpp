@@ -55,7 +55,7 @@ const zwlr_layer_surface_v1_listener layerListener { onConfigure, onClosed };
 // The damage in buffer pixels: a change that reaches the picture's right or
 // bottom edge takes the columns and rows past it along (a size made whole
 // for the scale repeats the edge there).
-DeviceRect bufferDamage(DeviceRect d, int pictureWidth, int pictureHeight, int bufferWidth, int bufferHeight)
+[[gnu::hot]] DeviceRect bufferDamage(DeviceRect d, int pictureWidth, int pictureHeight, int bufferWidth, int bufferHeight)
 {
     d = Intersection(d, DeviceRect { 0, 0, pictureWidth, pictureHeight });
     if (d.empty())

@@ -62,11 +62,11 @@ public:
     // Both go into the open buffer (wayland_buffers.h), which flush()
     // commits. A tile (pels the core's pixels lack) is shown only on top of
     // a picture the buffers hold; without one the whole picture is owed.
-    void present(const PixelView& pixels, DeviceRect damage);
-    void presentTile(const PixelView& tile, DevicePoint at);
+    [[gnu::hot]] void present(const PixelView& pixels, DeviceRect damage);
+    [[gnu::hot]] void presentTile(const PixelView& tile, DevicePoint at);
     // Commits what the presents since the last commit put in; true when it
     // did.
-    bool flush();
+    [[gnu::hot]] bool flush();
     // Makes the layer surface anew where the rectangle is: it then stands
     // below every other surface of its layer on its output.
     void remap(const DesktopLayout& layout);
@@ -86,10 +86,10 @@ private:
     std::unique_ptr<Instance> makeInstance(const Placement& p, const DesktopLayout& layout);
     // Whether a present can go into a buffer now: false when the surface
     // shows nothing (nothing to do) or a picture is owed.
-    ShmBuffer* openBuffer(std::size_t* slot, bool* fresh);
-    void addDamage(const DeviceRect& d);
+    [[gnu::hot]] ShmBuffer* openBuffer(std::size_t* slot, bool* fresh);
+    [[gnu::hot]] void addDamage(const DeviceRect& d);
     // The new instance took over: the old one may go.
-    void commit(std::size_t slot);
+    [[gnu::hot]] void commit(std::size_t slot);
     // Margins and size to the compositor, for the next commit.
     void place(Instance& instance, const Placement& p);
     std::uint32_t keyboardInteractivity() const;
