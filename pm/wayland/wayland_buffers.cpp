@@ -151,11 +151,13 @@ void BufferRing::committed(std::size_t slot)
     open_ = SIZE_MAX;
 }
 
-bool BufferRing::bringUpToDate(std::size_t slot)
+bool BufferRing::bringUpToDate(std::size_t slot, const DeviceRect& covered)
 {
     const DeviceRect lacks = damage_.stale(slot);
-    if (lacks.empty())
+    if (lacks.empty() || Intersection(lacks, covered) == lacks) {
+        damage_.filled(slot);
         return true;
+    }
     const ShmBuffer* from = latest();
     if (!from || slot == latest_)
         return false;

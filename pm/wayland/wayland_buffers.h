@@ -91,10 +91,12 @@ public:
     [[gnu::hot]] void committed(std::size_t slot);
     // Fills slot from the latest picture (a surface made anew).
     void copyLatestInto(std::size_t slot);
-    // Copies into slot the part it lacks from the latest picture; false when
-    // no buffer holds that part (none was committed since they were made or
-    // forgotten).
-    [[gnu::hot]] bool bringUpToDate(std::size_t slot);
+    // Copies into slot the part it lacks from the latest picture, unless
+    // `covered` (what is about to be drawn into it anyway) holds it all: a
+    // tick that changes the glyph the last one changed reads nothing from
+    // the other buffer. False when no buffer holds that part (none was
+    // committed since they were made or forgotten).
+    [[gnu::hot]] bool bringUpToDate(std::size_t slot, const DeviceRect& covered);
     // Whether a present would find a buffer now.
     bool hasFree() const;
     // Every buffer lacks the picture again (a surface mapped anew shows what

@@ -281,13 +281,13 @@ void Surface::presentTile(const PixelView& tile, DevicePoint at)
     ShmBuffer* buffer = openBuffer(&slot, &fresh);
     if (!buffer)
         return;
-    if (ring_.width() < picture_.width || ring_.height() < picture_.height || !ring_.bringUpToDate(slot)) {
+    const DeviceRect d = bufferDamage(
+        DeviceRect { at.x, at.y, tile.width, tile.height }, picture_.width, picture_.height, ring_.width(), ring_.height());
+    if (ring_.width() < picture_.width || ring_.height() < picture_.height || !ring_.bringUpToDate(slot, d)) {
         // The buffers hold no picture of this size to put the tile on.
         owed_ = true;
         return;
     }
-    const DeviceRect d = bufferDamage(
-        DeviceRect { at.x, at.y, tile.width, tile.height }, picture_.width, picture_.height, ring_.width(), ring_.height());
     ring_.take(slot, d);
     CopyTile(tile, at, picture_, buffer->row(0), buffer->width(), buffer->height());
     addDamage(d);
