@@ -5,7 +5,13 @@
  * on a white line; a tick draws the two digits into a buffer the compositor
  * has let go of, attaches it with those pels as damage and commits, then
  * sleeps in poll() until the next second or the compositor's next event.
- * Nothing more: no input, no fonts, no other output. */
+ * Nothing more: no input, no fonts, no other output.
+ *
+ * With --no-release it measures what the compositor's letting go of the
+ * buffer costs: after the first picture each tick draws into the buffer
+ * shown and commits its damage without attaching any, so no buffer is let
+ * go and nothing wakes the program but its timer (the screen then shows no
+ * change: a measure, no clock). */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <poll.h>
@@ -111,8 +117,13 @@ static int dispatch(struct wl_display* d)
     return wl_display_flush(d) < 0 && errno != EAGAIN ? -1 : 0;
 }
 
-int main(void)
+int main(int argc, char** argv)
 {
+    const int noRelease = argc > 1 && strcmp(argv[1], "--no-release") == 0;
+    if (argc > 1 && !noRelease) {
+        fprintf(stderr, "usage: floor [--no-release]\n");
+        return 2;
+    }
     struct wl_display* d = wl_display_connect(NULL);
     if (!d) {
         fprintf(stderr, "floor: cannot connect to the compositor\n");
@@ -166,11 +177,14 @@ int main(void)
         struct timespec now;
         clock_gettime(CLOCK_REALTIME, &now);
         struct Buffer* b = !buffers[0].busy ? &buffers[0] : !buffers[1].busy ? &buffers[1] : NULL;
+        if (noRelease && !first)
+            b = &buffers[0];
         if (b) {
             const int s = (int)(now.tv_sec % 60);
             drawDigit(b->pels, DIGIT_X, s / 10);
             drawDigit(b->pels, DIGIT_X + DIGIT_W + 2, s % 10);
-            wl_surface_attach(surface, b->buffer, 0, 0);
+            if (first || !noRelease)
+                wl_surface_attach(surface, b->buffer, 0, 0);
             if (first)
                 wl_surface_damage_buffer(surface, 0, 0, WIDTH, HEIGHT);
             else
