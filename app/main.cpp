@@ -18,9 +18,9 @@ namespace {
 
 const char usageText[] =
     "Usage: zorvik [--help | --version]\n"
-    "A one-line desktop clock for X11: the date and time in a format you choose,\n"
-    "in a small borderless window. The left mouse button opens its menu; drag the\n"
-    "clock with the right mouse button.\n"
+    "A one-line desktop clock for X11 and Wayland: the date and time in a format\n"
+    "you choose, in a small borderless window. The left mouse button opens its\n"
+    "menu; drag the clock with the right mouse button.\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"

@@ -14,7 +14,7 @@
 namespace pm::wayland {
 
 // The smallest rectangle around both; an empty one adds nothing.
-DeviceRect Union(const DeviceRect& a, const DeviceRect& b);
+[[gnu::hot]] DeviceRect Union(const DeviceRect& a, const DeviceRect& b);
 
 class BufferDamage {
 public:
@@ -26,7 +26,7 @@ public:
     // The buffer `slot` is about to receive a change of `damage`: returns what
     // must be copied into it to bring it up to date (its stale part and the
     // change, inside the picture), which the other buffers now lack.
-    DeviceRect take(std::size_t slot, const DeviceRect& damage);
+    [[gnu::hot]] DeviceRect take(std::size_t slot, const DeviceRect& damage);
     // The buffer was filled whole from another one that was up to date.
     void filled(std::size_t slot);
     const DeviceRect& stale(std::size_t slot) const { return stale_[slot]; }

@@ -28,10 +28,10 @@ public:
     void suspend();
     void resume(bool held, Millis now);
     // When the next repeat is due; nothing while none is.
-    std::optional<Millis> deadline() const;
+    [[gnu::hot]] std::optional<Millis> deadline() const;
     // The key to repeat now, if one is due: one repeat a call, and a repeat
     // missed while the process was busy is not made up.
-    std::optional<std::uint32_t> due(Millis now);
+    [[gnu::hot]] std::optional<std::uint32_t> due(Millis now);
 
 private:
     std::int32_t intervalMs_ = 40; // 25 a second

@@ -54,14 +54,19 @@ public:
     void setSurfaceTitle(SurfaceId, std::string_view) override { } // layer surfaces have no title
     void showSurface(SurfaceId id, bool visible) override;
     void raiseSurface(SurfaceId id) override;
-    void present(SurfaceId id, const PixelView& pixels, DeviceRect damage) override;
+    [[gnu::hot]] void present(SurfaceId id, const PixelView& pixels, DeviceRect damage) override;
+    // A tile goes into the buffer that is to be committed next, on top of
+    // the picture the last commit showed: the core need not put it into its
+    // own pixels first.
+    bool showsTiles() const override { return true; }
+    [[gnu::hot]] void presentTile(SurfaceId id, const PixelView& tile, DevicePoint at) override;
     bool grabInput(SurfaceId id) override;
     void releaseInput() override;
     DevicePoint pointerPosition() const override { return seat_ ? seat_->pointerPosition() : DevicePoint {}; }
-    std::optional<Event> nextEvent() override;
-    void waitForEvent(std::optional<Millis> deadline) override;
-    Millis now() const override { return MonotonicMillis(); }
-    Millis wallOffset() const override { return WallOffsetMillis(); }
+    [[gnu::hot]] std::optional<Event> nextEvent() override;
+    [[gnu::hot]] void waitForEvent(std::optional<Millis> deadline) override;
+    [[gnu::hot]] Millis now() const override { return MonotonicMillis(); }
+    [[gnu::hot]] Millis wallOffset() const override { return WallOffsetMillis(); }
     void setClipboardText(std::string_view utf8, bool primary) override;
     std::optional<std::string> clipboardText(bool primary) override;
 
@@ -72,19 +77,27 @@ private:
     void post(Event e) override;
 
     bool alive() const { return display_->alive(); }
-    Surface* find(SurfaceId id) const;
+    [[gnu::hot]] Surface* find(SurfaceId id) const;
     void report(EventKind kind, SurfaceId id = 0);
     // Reads what the compositor and the signals have for us into the queue,
     // without waiting, and acts on what the listeners noted.
-    void pump();
-    void afterDispatch();
+    [[gnu::hot]] void pump();
+    [[gnu::hot]] void afterDispatch();
     void relayout();
     void relocate(SurfaceId id, Surface& s);
     // Layer surfaces stand in the order they were made, the older above:
     // any that stands above one the core raised over it is made anew.
-    void restack();
-    // Binds the seat's devices and the selections once the seat is known.
-    void takeSeat();
+    [[gnu::hot]] void restack();
+    // Binds the seat's devices and the selections once the seat is known
+    // (a look at each dispatch; the binding itself seldom).
+    [[gnu::hot]] void takeSeat()
+    {
+        if (!seat_ || seat_->get() != display_->globals().seat.get())
+            changeSeat();
+    }
+    void changeSeat();
+    // Commits what was presented since the last wait.
+    [[gnu::hot]] void commitPresents();
 
     std::unique_ptr<Display> display_; // first in, last out
     SignalPipe signals_;
@@ -106,6 +119,8 @@ private:
     // The signal pipe is read only when poll said so (or a call was
     // interrupted), so a tick reads nothing it need not.
     bool signalsMayHold_ = true;
+    // A present since the last commitPresents.
+    bool presented_ = false;
 };
 
 WaylandBackend::WaylandBackend(std::unique_ptr<Display> display)
@@ -127,7 +142,7 @@ WaylandBackend::~WaylandBackend()
         wl_display_flush(display_->get());
 }
 
-void WaylandBackend::takeSeat()
+void WaylandBackend::changeSeat()
 {
     wl_seat* seat = display_->globals().seat.get();
     if (seat_ && seat_->get() == seat)
@@ -204,8 +219,26 @@ void WaylandBackend::raiseSurface(SurfaceId id)
 
 void WaylandBackend::present(SurfaceId id, const PixelView& pixels, DeviceRect damage)
 {
-    if (Surface* s = find(id); s && alive())
+    if (Surface* s = find(id); s && alive()) {
         s->present(pixels, damage);
+        presented_ = true;
+    }
+}
+
+void WaylandBackend::presentTile(SurfaceId id, const PixelView& tile, DevicePoint at)
+{
+    if (Surface* s = find(id); s && alive()) {
+        s->presentTile(tile, at);
+        presented_ = true;
+    }
+}
+
+void WaylandBackend::commitPresents()
+{
+    if (!std::exchange(presented_, false))
+        return;
+    for (const auto& [id, s] : surfaces_)
+        s->flush();
 }
 
 bool WaylandBackend::grabInput(SurfaceId id)
@@ -425,8 +458,12 @@ void WaylandBackend::waitForEvent(std::optional<Millis> deadline)
     // The start is over: a signal from now on is seen here.
     signals_.listen();
     for (;;) {
-        if (alive())
+        if (alive()) {
+            // All that a round of messages presented is one commit a
+            // surface, and the compositor lets go of one buffer.
+            commitPresents();
             restack();
+        }
         pump();
         if (!queue_.empty())
             return;

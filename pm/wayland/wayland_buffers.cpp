@@ -10,9 +10,17 @@
 namespace pm::wayland {
 namespace {
 
-void OnRelease(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->released(); }
+// The compositor lets go of a buffer once a tick, in a wake-up of its own:
+// a dispatcher takes the release without the call through libffi that a
+// listener costs, whose pages that wake-up would touch for nothing else.
+constexpr std::uint32_t kReleaseEvent = 0; // wl_buffer.release
 
-const wl_buffer_listener bufferListener { OnRelease };
+[[gnu::hot]] int DispatchBufferEvent(const void* buffer, void*, std::uint32_t opcode, const wl_message*, wl_argument*)
+{
+    if (opcode == kReleaseEvent)
+        static_cast<ShmBuffer*>(const_cast<void*>(buffer))->released();
+    return 0;
+}
 
 } // namespace
 
@@ -47,7 +55,7 @@ std::unique_ptr<ShmBuffer> ShmBuffer::create(wl_shm* shm, int width, int height,
     // longer needed.
     wl_shm_pool_destroy(pool);
     close(fd);
-    wl_buffer_add_listener(b->buffer_.get(), &bufferListener, b.get());
+    wl_proxy_add_dispatcher(reinterpret_cast<wl_proxy*>(b->buffer_.get()), DispatchBufferEvent, b.get(), b.get());
     return b;
 }
 
@@ -58,27 +66,40 @@ ShmBuffer::~ShmBuffer()
         munmap(data_, size_);
 }
 
-void CopyPixels(const PixelView& pixels, const DeviceRect& r, std::uint32_t* to, int width, int height)
+void CopyTile(const PixelView& tile, DevicePoint at, DeviceSize picture, std::uint32_t* to, int width, int height)
 {
-    if (!pixels.data || pixels.width <= 0 || pixels.height <= 0 || width < pixels.width || height < pixels.height)
+    if (!tile.data || tile.width <= 0 || tile.height <= 0 || tile.stride < tile.width * 4 || picture.width <= 0
+        || picture.height <= 0 || width < picture.width || height < picture.height)
         return;
-    const DeviceRect area = Intersection(r, DeviceRect { 0, 0, pixels.width, pixels.height });
+    const DeviceRect area
+        = Intersection(DeviceRect { at.x, at.y, tile.width, tile.height }, DeviceRect { 0, 0, picture.width, picture.height });
     if (area.empty())
         return;
     const int right = area.x + area.width;
     const int bottom = area.y + area.height;
-    // What lies past the pixels repeats their edge, and goes with a copy
+    // What lies past the picture repeats its edge, and goes with a copy
     // that reaches the edge.
-    const int padRight = right == pixels.width ? width : right;
-    const int padBottom = bottom == pixels.height ? height : bottom;
+    const int padRight = right == picture.width ? width : right;
+    const int padBottom = bottom == picture.height ? height : bottom;
     for (int y = area.y; y < padBottom; ++y) {
-        const int from = std::min(y, pixels.height - 1);
-        const auto* src
-            = reinterpret_cast<const std::uint32_t*>(pixels.data + static_cast<std::size_t>(from) * pixels.stride);
+        const int from = std::min(y, bottom - 1) - at.y;
+        const auto* src = reinterpret_cast<const std::uint32_t*>(tile.data + static_cast<std::size_t>(from) * tile.stride)
+            + (area.x - at.x);
         std::uint32_t* dst = to + static_cast<std::size_t>(y) * width;
-        std::memcpy(dst + area.x, src + area.x, static_cast<std::size_t>(area.width) * 4);
-        std::fill(dst + right, dst + padRight, src[pixels.width - 1]);
+        std::memcpy(dst + area.x, src, static_cast<std::size_t>(area.width) * 4);
+        std::fill(dst + right, dst + padRight, src[area.width - 1]);
     }
+}
+
+void CopyPixels(const PixelView& pixels, const DeviceRect& r, std::uint32_t* to, int width, int height)
+{
+    const DeviceRect area = Intersection(r, DeviceRect { 0, 0, pixels.width, pixels.height });
+    if (!pixels.data || area.empty())
+        return;
+    const PixelView part { pixels.data + static_cast<std::size_t>(area.y) * pixels.stride
+            + static_cast<std::size_t>(area.x) * 4,
+        area.width, area.height, pixels.stride };
+    CopyTile(part, DevicePoint { area.x, area.y }, DeviceSize { pixels.width, pixels.height }, to, width, height);
 }
 
 void BufferRing::resize(int width, int height)
@@ -90,13 +111,26 @@ void BufferRing::resize(int width, int height)
     buffers_.clear();
     damage_.reset(0, width, height);
     latest_ = SIZE_MAX;
+    open_ = SIZE_MAX;
 }
 
-ShmBuffer* BufferRing::acquire(std::size_t* slot)
+bool BufferRing::pending(std::size_t* slot) const
 {
+    if (open_ >= buffers_.size())
+        return false;
+    *slot = open_;
+    return true;
+}
+
+ShmBuffer* BufferRing::open(std::size_t* slot, bool* fresh)
+{
+    *fresh = false;
+    if (pending(slot))
+        return buffers_[*slot].get();
+    *fresh = true;
     for (std::size_t i = 0; i < buffers_.size(); ++i)
         if (!buffers_[i]->busy()) {
-            *slot = i;
+            *slot = open_ = i;
             return buffers_[i].get();
         }
     if (buffers_.size() >= kMaxBuffers)
@@ -106,7 +140,7 @@ ShmBuffer* BufferRing::acquire(std::size_t* slot)
         return nullptr;
     buffers_.push_back(std::move(b));
     damage_.add();
-    *slot = buffers_.size() - 1;
+    *slot = open_ = buffers_.size() - 1;
     return buffers_.back().get();
 }
 
@@ -114,6 +148,24 @@ void BufferRing::committed(std::size_t slot)
 {
     buffers_[slot]->attached();
     latest_ = slot;
+    open_ = SIZE_MAX;
+}
+
+bool BufferRing::bringUpToDate(std::size_t slot, const DeviceRect& covered)
+{
+    const DeviceRect lacks = damage_.stale(slot);
+    if (lacks.empty() || Intersection(lacks, covered) == lacks) {
+        damage_.filled(slot);
+        return true;
+    }
+    const ShmBuffer* from = latest();
+    if (!from || slot == latest_)
+        return false;
+    ShmBuffer& to = *buffers_[slot];
+    for (int y = lacks.y; y < lacks.y + lacks.height; ++y)
+        std::memcpy(to.row(y) + lacks.x, from->row(y) + lacks.x, static_cast<std::size_t>(lacks.width) * 4);
+    damage_.filled(slot);
+    return true;
 }
 
 void BufferRing::copyLatestInto(std::size_t slot)
@@ -135,6 +187,7 @@ void BufferRing::forget()
 {
     damage_.reset(buffers_.size(), width_, height_);
     latest_ = SIZE_MAX;
+    open_ = SIZE_MAX;
 }
 
 } // namespace pm::wayland

@@ -1,9 +1,14 @@
 // Pixels in shared memory for the compositor. Each surface keeps a ring of
 // buffers (two, while the compositor lets go of one before the next change;
-// one more whenever it still holds them all) of one size; a present fills a
-// free buffer with what it lacks (BufferDamage) and commits it with only the
-// change as damage. The buffer last committed holds the whole picture, so a
-// surface made anew (on another output, or restacked) starts from it.
+// one more whenever it still holds them all) of one size. The first present
+// after a commit opens a free buffer and fills it with what it lacks
+// (BufferDamage); the presents that follow go into the same buffer, which is
+// committed, with only their changes as damage, before the program sleeps:
+// the glyphs of one tick are one commit, and the compositor lets go of one
+// buffer a tick. The buffer last committed holds the whole picture, so a
+// surface made anew (on another output, or restacked) starts from it, and a
+// tile alone (pels the core has not put into its pixels) can go into a
+// buffer that takes the rest from it.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +56,12 @@ private:
 // Copies the part `r` of the core's pixels into rows of `width` by `height`
 // pels, at least the pixels' size. Columns and rows there beyond the pixels
 // (a size made whole for the scale) repeat the pixels' last column and row.
-void CopyPixels(const PixelView& pixels, const DeviceRect& r, std::uint32_t* to, int width, int height);
+[[gnu::hot]] void CopyPixels(const PixelView& pixels, const DeviceRect& r, std::uint32_t* to, int width, int height);
+// The same for a tile whose top-left pel lies at `at` in a picture of
+// `picture`'s size: its part inside the picture, and past the picture's
+// edge where it reaches it.
+[[gnu::hot]] void CopyTile(
+    const PixelView& tile, DevicePoint at, DeviceSize picture, std::uint32_t* to, int width, int height);
 
 class BufferRing {
 public:
@@ -67,16 +77,26 @@ public:
     void resize(int width, int height);
     int width() const { return width_; }
     int height() const { return height_; }
-    // A buffer the compositor does not hold, made when none is; nullptr when
-    // all kMaxBuffers are held or memory ran out. `slot` names it for take().
-    ShmBuffer* acquire(std::size_t* slot);
+    // The buffer that the presents since the last commit went into, or a
+    // buffer the compositor does not hold, made when none is (`*fresh`
+    // says so); nullptr when all kMaxBuffers are held or memory ran out.
+    // `slot` names it for take(). It stays open until committed.
+    [[gnu::hot]] ShmBuffer* open(std::size_t* slot, bool* fresh);
+    // The open buffer, if any.
+    [[gnu::hot]] bool pending(std::size_t* slot) const;
     DeviceRect take(std::size_t slot, const DeviceRect& damage) { return damage_.take(slot, damage); }
     // The buffer with the whole picture: the last one committed, or nullptr.
     const ShmBuffer* latest() const { return latest_ < buffers_.size() ? buffers_[latest_].get() : nullptr; }
     wl_buffer* buffer(std::size_t slot) const { return buffers_[slot]->get(); }
-    void committed(std::size_t slot);
+    [[gnu::hot]] void committed(std::size_t slot);
     // Fills slot from the latest picture (a surface made anew).
     void copyLatestInto(std::size_t slot);
+    // Copies into slot the part it lacks from the latest picture, unless
+    // `covered` (what is about to be drawn into it anyway) holds it all: a
+    // tick that changes the glyph the last one changed reads nothing from
+    // the other buffer. False when no buffer holds that part (none was
+    // committed since they were made or forgotten).
+    [[gnu::hot]] bool bringUpToDate(std::size_t slot, const DeviceRect& covered);
     // Whether a present would find a buffer now.
     bool hasFree() const;
     // Every buffer lacks the picture again (a surface mapped anew shows what
@@ -88,6 +108,7 @@ private:
     std::vector<std::unique_ptr<ShmBuffer>> buffers_;
     BufferDamage damage_;
     std::size_t latest_ = SIZE_MAX;
+    std::size_t open_ = SIZE_MAX;
     int width_ = 0;
     int height_ = 0;
 };

@@ -51,7 +51,7 @@ public:
 
     // The next key repeat's deadline, and its event once it is due.
     std::optional<Millis> repeatDeadline() const { return repeat_.deadline(); }
-    void repeatDue(Millis now);
+    [[gnu::hot]] void repeatDue(Millis now);
 
     // Listener entry points.
     void capabilities(std::uint32_t caps);

@@ -55,7 +55,7 @@ const zwlr_layer_surface_v1_listener layerListener { OnConfigure, OnClosed };
 // The damage in buffer pixels: a change that reaches the picture's right or
 // bottom edge takes the columns and rows past it along (a size made whole
 // for the scale repeats the edge there).
-DeviceRect DamageInBuffer(DeviceRect d, int pictureWidth, int pictureHeight, int bufferWidth, int bufferHeight)
+[[gnu::hot]] DeviceRect DamageInBuffer(DeviceRect d, int pictureWidth, int pictureHeight, int bufferWidth, int bufferHeight)
 {
     d = Intersection(d, DeviceRect { 0, 0, pictureWidth, pictureHeight });
     if (d.empty())
@@ -188,11 +188,13 @@ void Surface::show(bool visible, const DesktopLayout& layout)
         instance_.reset();
         retiring_.reset();
         ring_.forget();
+        damage_.clear();
         return;
     }
     if (!instance_) {
         // The core paints a window it shows whole and presents it.
         ring_.forget();
+        damage_.clear();
         instance_ = makeInstance(layout.place(rect_), layout);
     }
 }
@@ -222,32 +224,85 @@ void Surface::setRect(DeviceRect r, const DesktopLayout& layout)
     }
 }
 
-void Surface::present(const PixelView& pixels, DeviceRect damage)
+ShmBuffer* Surface::openBuffer(std::size_t* slot, bool* fresh)
 {
     if (!shown_ || !instance_)
-        return;
+        return nullptr;
     if (!instance_->configured) {
         owed_ = true;
-        return;
+        return nullptr;
     }
     const Placement& p = instance_->placement;
     ring_.resize(p.width * scale_, p.height * scale_);
-    std::size_t slot = 0;
-    ShmBuffer* buffer = ring_.acquire(&slot);
-    if (!buffer) {
-        // The compositor holds every buffer: the picture comes whole when it
-        // lets one go.
-        owed_ = true;
+    if (!ring_.pending(slot))
+        damage_.clear();
+    ShmBuffer* buffer = ring_.open(slot, fresh);
+    if (!buffer)
+        owed_ = true; // the compositor holds every buffer: the picture comes whole when it lets one go
+    return buffer;
+}
+
+void Surface::addDamage(const DeviceRect& d)
+{
+    if (d.empty())
+        return;
+    if (damage_.size() < kDamageRects) {
+        damage_.push_back(d);
         return;
     }
+    DeviceRect box = d;
+    for (const DeviceRect& r : damage_)
+        box = Union(box, r);
+    damage_.assign(1, box);
+}
+
+void Surface::present(const PixelView& pixels, DeviceRect damage)
+{
+    std::size_t slot = 0;
+    bool fresh = false;
+    ShmBuffer* buffer = openBuffer(&slot, &fresh);
+    if (!buffer)
+        return;
     if (owed_)
         damage = { 0, 0, pixels.width, pixels.height };
     owed_ = false;
-    CopyPixels(pixels, ring_.take(slot, damage), buffer->row(0), buffer->width(), buffer->height());
-    commit(slot, DamageInBuffer(damage, pixels.width, pixels.height, ring_.width(), ring_.height()));
+    picture_ = { pixels.width, pixels.height };
+    const DeviceRect d = DamageInBuffer(damage, pixels.width, pixels.height, ring_.width(), ring_.height());
+    CopyPixels(pixels, ring_.take(slot, d), buffer->row(0), buffer->width(), buffer->height());
+    addDamage(d);
 }
 
-void Surface::commit(std::size_t slot, const DeviceRect& damage)
+void Surface::presentTile(const PixelView& tile, DevicePoint at)
+{
+    if (owed_ || picture_.width <= 0)
+        return; // the whole picture comes first
+    std::size_t slot = 0;
+    bool fresh = false;
+    ShmBuffer* buffer = openBuffer(&slot, &fresh);
+    if (!buffer)
+        return;
+    const DeviceRect d = DamageInBuffer(
+        DeviceRect { at.x, at.y, tile.width, tile.height }, picture_.width, picture_.height, ring_.width(), ring_.height());
+    if (ring_.width() < picture_.width || ring_.height() < picture_.height || !ring_.bringUpToDate(slot, d)) {
+        // The buffers hold no picture of this size to put the tile on.
+        owed_ = true;
+        return;
+    }
+    ring_.take(slot, d);
+    CopyTile(tile, at, picture_, buffer->row(0), buffer->width(), buffer->height());
+    addDamage(d);
+}
+
+bool Surface::flush()
+{
+    std::size_t slot = 0;
+    if (!instance_ || !instance_->configured || owed_ || !ring_.pending(&slot) || damage_.empty())
+        return false;
+    commit(slot);
+    return true;
+}
+
+void Surface::commit(std::size_t slot)
 {
     Instance& inst = *instance_;
     if (inst.ackDue) {
@@ -257,12 +312,14 @@ void Surface::commit(std::size_t slot, const DeviceRect& damage)
     wl_surface* s = inst.surface.get();
     ring_.committed(slot);
     wl_surface_attach(s, ring_.buffer(slot), 0, 0);
-    if (display_.compositorVersion() >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION)
-        wl_surface_damage_buffer(s, damage.x, damage.y, damage.width, damage.height);
-    else // in surface units, rounded out
-        wl_surface_damage(s, damage.x / scale_, damage.y / scale_,
-            (damage.x + damage.width + scale_ - 1) / scale_ - damage.x / scale_,
-            (damage.y + damage.height + scale_ - 1) / scale_ - damage.y / scale_);
+    for (const DeviceRect& d : damage_) {
+        if (display_.compositorVersion() >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION)
+            wl_surface_damage_buffer(s, d.x, d.y, d.width, d.height);
+        else // in surface units, rounded out
+            wl_surface_damage(s, d.x / scale_, d.y / scale_, (d.x + d.width + scale_ - 1) / scale_ - d.x / scale_,
+                (d.y + d.height + scale_ - 1) / scale_ - d.y / scale_);
+    }
+    damage_.clear();
     inst.moveDue = false;
     wl_surface_commit(s);
     inst.showsPicture = true;
@@ -284,16 +341,23 @@ void Surface::remap(const DesktopLayout& layout)
     instance_ = makeInstance(layout.place(rect_), layout);
     if (!sameSize || !instance_->configured) {
         ring_.forget();
+        damage_.clear();
         owed_ = true;
         return;
     }
+    if (owed_)
+        return; // the picture the core presents next shows it
     std::size_t slot = 0;
-    if (!ring_.acquire(&slot)) {
+    bool fresh = false;
+    if (!ring_.open(&slot, &fresh)) {
         owed_ = true;
         return;
     }
-    ring_.copyLatestInto(slot);
-    commit(slot, DeviceRect { 0, 0, ring_.width(), ring_.height() });
+    // An open buffer holds the picture with the changes not yet committed.
+    if (fresh)
+        ring_.copyLatestInto(slot);
+    damage_.assign(1, DeviceRect { 0, 0, ring_.width(), ring_.height() });
+    commit(slot);
 }
 
 std::optional<DevicePoint> Surface::relocate(const DesktopLayout& layout)

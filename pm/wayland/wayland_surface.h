@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "pm/backend.h"
 #include "wayland_buffers.h"
@@ -58,7 +59,14 @@ public:
 
     void show(bool visible, const DesktopLayout& layout);
     void setRect(DeviceRect r, const DesktopLayout& layout);
-    void present(const PixelView& pixels, DeviceRect damage);
+    // Both go into the open buffer (wayland_buffers.h), which flush()
+    // commits. A tile (pels the core's pixels lack) is shown only on top of
+    // a picture the buffers hold; without one the whole picture is owed.
+    [[gnu::hot]] void present(const PixelView& pixels, DeviceRect damage);
+    [[gnu::hot]] void presentTile(const PixelView& tile, DevicePoint at);
+    // Commits what the presents since the last commit put in; true when it
+    // did.
+    [[gnu::hot]] bool flush();
     // Makes the layer surface anew where the rectangle is: it then stands
     // below every other surface of its layer on its output.
     void remap(const DesktopLayout& layout);
@@ -76,8 +84,12 @@ public:
 
 private:
     std::unique_ptr<Instance> makeInstance(const Placement& p, const DesktopLayout& layout);
+    // Whether a present can go into a buffer now: false when the surface
+    // shows nothing (nothing to do) or a picture is owed.
+    [[gnu::hot]] ShmBuffer* openBuffer(std::size_t* slot, bool* fresh);
+    [[gnu::hot]] void addDamage(const DeviceRect& d);
     // The new instance took over: the old one may go.
-    void commit(std::size_t slot, const DeviceRect& damage);
+    [[gnu::hot]] void commit(std::size_t slot);
     // Margins and size to the compositor, for the next commit.
     void place(Instance& instance, const Placement& p);
     std::uint32_t keyboardInteractivity() const;
@@ -91,7 +103,12 @@ private:
     bool owed_ = false;
     bool givenUp_ = false;
     int scale_ = 1;
+    DeviceSize picture_; // the core's pixels, as the last present gave them
     BufferRing ring_;
+    // The open buffer's changes, as the compositor is told of them; a few
+    // rectangles, else the box around them.
+    static constexpr std::size_t kDamageRects = 4;
+    std::vector<DeviceRect> damage_;
     std::unique_ptr<Instance> instance_;
     std::unique_ptr<Instance> retiring_; // on the screen until instance_ shows the picture
 };

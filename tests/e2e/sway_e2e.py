@@ -88,6 +88,51 @@ def first_start_fitted_to_its_text(binary):
         check(s.stop_clock("TERM") == 0, "non-zero exit")
 
 
+def ticks_leave_no_stale_pels(binary):
+    """The ticks go into two buffers in turn, each one's glyphs on top of
+    the picture the other showed. Once every digit has been drawn (the core
+    keeps their pels and hands the backend only those), one second after
+    the tens of the seconds changed in the other buffer, the clock shows
+    exactly what a clock started now draws whole. The compositor paints
+    the screen only where a commit says the surface changed: the pointer
+    swept over the clock makes it paint the rest from the buffer too."""
+    with SwaySession() as s:
+        s.start_clock(binary)
+        clock = s.wait_clock()
+        fresh_ini = os.path.join(s.tmp, "fresh.ini")
+        with open(fresh_ini, "w") as f:
+            f.write(encode_profile({"Zorvik": {"POSITION": position_bytes(200, 300)}}))
+        env = dict(s.clock_env(), SYSTEM_INI=fresh_ini, USER_INI=os.path.join(s.tmp, "fresh-user.ini"))
+        env.pop("WAYLAND_DEBUG", None)
+        fresh = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        s.children.append(fresh)
+        rect = (200, SCREEN[1] - 300 - clock.height, clock.width, clock.height)
+        time.sleep(11)
+        shots = 0
+        for _ in range(3):
+            # Some 0.3 s into a second that ends in 1, when both show it.
+            time.sleep(10 - (time.time() - 1.3) % 10)
+            second = int(time.time())
+            for x in range(clock.x, clock.x + clock.width + 16, 8):
+                for y in range(clock.y, clock.y + clock.height + 16, 8):
+                    s.move(x, y)
+            s.move(600, 100)
+            shot = s.screenshot()
+            if int(time.time()) != second or second % 10 != 1:
+                continue
+            shots += 1
+            ticked, drawn = s.region(clock.rect, shot), s.region(rect, shot)
+            check(pixels(ticked) == pixels(drawn), "at %s the ticked clock differs from one drawn whole (columns %s)"
+                  % (time.strftime("%H:%M:%S", time.localtime(second)), [
+                      x for x in range(clock.width)
+                      if any(ticked.pixel(x, y) != drawn.pixel(x, y) for y in range(clock.height))][:20]))
+            break
+        check(shots, "no screenshot within the second")
+        fresh.terminate()
+        fresh.wait(timeout=10)
+        check(s.stop_clock("TERM") == 0, "non-zero exit")
+
+
 POSITION_CASES = [
     # (x, y) stored, PM's lower-left corner
     ("inside", 200, 300),
@@ -550,6 +595,7 @@ def scale_two(binary):
 CASES = {
     "first_start_fitted_to_its_text": first_start_fitted_to_its_text,
     "stored_position": stored_position,
+    "ticks_leave_no_stale_pels": ticks_leave_no_stale_pels,
     "drag_with_button_two": drag_with_button_two,
     "every_dialog_at_the_pointer_and_whole": every_dialog_at_the_pointer_and_whole,
     "colours_live_and_border_switch": colours_live_and_border_switch,

@@ -86,4 +86,37 @@ TEST(CopyPixels, CopiesTheAreaAndRepeatsTheEdgeIntoALargerBuffer)
     EXPECT_EQ(small, (std::vector<std::uint32_t>(4, 7)));
 }
 
+TEST(CopyTile, PutsATileAtItsPlaceAndRepeatsThePicturesEdgeOnlyWhereItReachesIt)
+{
+    // A 3 by 2 picture in a buffer of 4 by 4; tiles of 2 by 1 and 1 by 2.
+    const std::vector<std::uint32_t> rowTile { 7, 8 };
+    const pm::PixelView row { reinterpret_cast<const std::uint8_t*>(rowTile.data()), 2, 1, 8 };
+    const std::vector<std::uint32_t> columnTile { 5, 6 };
+    const pm::PixelView column { reinterpret_cast<const std::uint8_t*>(columnTile.data()), 1, 2, 4 };
+    struct Case {
+        const char* what;
+        const pm::PixelView& tile;
+        pm::DevicePoint at;
+        std::vector<std::uint32_t> buffer;
+    };
+    const Case cases[] = {
+        { "inside, away from the edges", row, { 0, 0 }, { 7, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+        { "at the right edge", row, { 1, 0 }, { 0, 7, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+        { "at the bottom edge", row, { 0, 1 }, { 0, 0, 0, 0, 7, 8, 0, 0, 7, 8, 0, 0, 7, 8, 0, 0 } },
+        { "at both edges", column, { 2, 0 }, { 0, 0, 5, 5, 0, 0, 6, 6, 0, 0, 6, 6, 0, 0, 6, 6 } },
+        { "partly left of the picture", row, { -1, 0 }, { 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+        { "partly past the right edge", row, { 2, 0 }, { 0, 0, 7, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+        { "wholly outside", row, { 0, 5 }, std::vector<std::uint32_t>(16, 0) },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> buffer(16, 0);
+        pm::wayland::CopyTile(c.tile, c.at, { 3, 2 }, buffer.data(), 4, 4);
+        EXPECT_EQ(buffer, c.buffer) << c.what;
+    }
+    // A buffer smaller than the picture gets nothing.
+    std::vector<std::uint32_t> small(4, 9);
+    pm::wayland::CopyTile(row, { 0, 0 }, { 3, 2 }, small.data(), 2, 2);
+    EXPECT_EQ(small, (std::vector<std::uint32_t>(4, 9)));
+}
+
 } // namespace

@@ -224,8 +224,9 @@ public:
     // Copies a tile of pixels to the screen, its top-left pel at `at` in the
     // surface: pels the core has not put into the surface's pixels yet (a
     // tick's glyphs, drawn from the pels kept for them). Only a backend that
-    // keeps no pictures of its own built from the surface's pixels can show
-    // a tile alone (X11, the headless desktop); for any other the core puts
+    // never builds a picture from the surface's pixels alone can show a tile
+    // alone: X11 and the headless desktop keep none, Wayland puts the tile
+    // on top of the picture it last committed. For any other the core puts
     // the tile into the pixels first and presents those.
     virtual bool showsTiles() const { return false; }
     virtual void presentTile(SurfaceId, const PixelView&, DevicePoint) { }
