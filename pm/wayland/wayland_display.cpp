@@ -3,13 +3,13 @@
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "primary-selection-unstable-v1-client.h"
 #include "viewporter-client.h"
+#include "wayland_environment.h"
 #include "wlr-layer-shell-unstable-v1-client.h"
 #include "xdg-output-unstable-v1-client.h"
 
@@ -98,13 +98,6 @@ const zxdg_output_v1_listener xdgOutputListener { onLogicalPosition, onLogicalSi
 
 const wl_output_listener outputListener { onGeometry, onMode, onOutputDone, onScale, onName, onDescription };
 
-bool environmentNamesCompositor()
-{
-    const char* display = std::getenv("WAYLAND_DISPLAY");
-    const char* socket = std::getenv("WAYLAND_SOCKET");
-    return (display && *display) || (socket && *socket);
-}
-
 } // namespace
 
 Display::Display(wl_display* display)
@@ -114,7 +107,7 @@ Display::Display(wl_display* display)
 
 std::unique_ptr<Display> Display::connect()
 {
-    if (!environmentNamesCompositor())
+    if (!EnvironmentNamesCompositor())
         return nullptr;
     wl_display* raw = wl_display_connect(nullptr);
     if (!raw)
