@@ -127,7 +127,7 @@ std::string whyNotReplace(const std::string& path, const struct stat& info)
 }
 
 // The reason the value was not stored, empty when it was.
-std::string storeValue(const std::string& path, std::string_view app, std::string_view key,
+[[gnu::cold]] std::string storeValue(const std::string& path, std::string_view app, std::string_view key,
                        std::span<const std::byte> value)
 {
     if (unreadKeys().contains(unreadKey(path, app, key)))
