@@ -28,8 +28,8 @@
 
 #define FONT_FILE "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
-static void draw(Display* d, Window w, GC gc, XImage* image, cairo_surface_t* surface, cairo_t* cr,
-    double baseline, const char* text)
+static void draw(Display* d, Window w, GC gc, XImage* image, cairo_surface_t* surface, cairo_t* cr, double baseline,
+    const char* text)
 {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
