@@ -1,18 +1,16 @@
 /* The floor of a one-line clock built on Zorvik's libraries, for
  * bench/xclock/compare: what any program maps that shows the time with
- * cairo's text in DejaVu Sans through FreeType, in an X window placed by the
- * monitors that RandR and Xinerama tell of. It links what the clock links
- * (Xlib and its XCB connection, Xext, RandR, Xinerama, cairo with FreeType
- * and fontconfig, pixman) and uses each once: no settings, no menu, no
- * dialogs, no cache of cells. Each second it draws the whole line with cairo
- * into an image and puts that on the window. The font is opened from its
+ * cairo's text in DejaVu Sans through FreeType, in an X window in the corner
+ * of the screen. It links what the clock links (Xlib and its XCB connection,
+ * cairo with FreeType and fontconfig, pixman) and uses each once: no
+ * settings, no menu, no dialogs, no cache of cells, no monitors. Each second
+ * it draws the whole line with cairo into an image and puts that on the
+ * window. The font is opened from its
  * file, as the clock does with a warm cache (fontconfig is loaded but never
  * reads its configuration). */
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xinerama.h>
-#include <X11/extensions/Xrandr.h>
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -51,23 +49,6 @@ int main(void)
     }
     int screen = DefaultScreen(d);
     Window root = RootWindow(d, screen);
-    /* Where it would go: the primary monitor's corner. */
-    int x = 0, y = 0, count = 0, base = 0, error = 0;
-    if (XRRQueryExtension(d, &base, &error)) {
-        XRRMonitorInfo* monitors = XRRGetMonitors(d, root, True, &count);
-        for (int i = 0; monitors && i < count; ++i)
-            if (monitors[i].primary) {
-                x = monitors[i].x;
-                y = monitors[i].y;
-            }
-        if (monitors)
-            XRRFreeMonitors(monitors);
-    }
-    if (XineramaQueryExtension(d, &base, &error) && XineramaIsActive(d)) {
-        XineramaScreenInfo* screens = XineramaQueryScreens(d, &count);
-        if (screens)
-            XFree(screens);
-    }
     FT_Library ft;
     FT_Face face;
     if (FT_Init_FreeType(&ft) || FT_New_Face(ft, FONT_FILE, 0, &face)) {
@@ -97,7 +78,7 @@ int main(void)
     cairo_set_font_matrix(cr, &size);
     XImage* image = XCreateImage(d, DefaultVisual(d, screen), 24, ZPixmap, 0,
         (char*)cairo_image_surface_get_data(surface), width, height, 32, cairo_image_surface_get_stride(surface));
-    Window w = XCreateSimpleWindow(d, root, x, y, width, height, 0, BlackPixel(d, screen), WhitePixel(d, screen));
+    Window w = XCreateSimpleWindow(d, root, 0, 0, width, height, 0, BlackPixel(d, screen), WhitePixel(d, screen));
     GC gc = XCreateGC(d, w, 0, NULL);
     XSelectInput(d, w, ExposureMask);
     XMapWindow(d, w);
