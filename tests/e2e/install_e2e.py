@@ -27,7 +27,7 @@ ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 # Everything an install puts under its prefix, and nothing else.
 EXPECTED_FILES = sorted(
     ["bin/zorvik",
-     "lib/zorvik/wayland.so",
+     "lib/zorvik/backends/wayland.so",
      "share/applications/zorvik.desktop",
      "share/metainfo/zorvik.metainfo.xml",
      "share/man/man1/zorvik.1.gz",
