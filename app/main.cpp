@@ -10,7 +10,7 @@
 #include "pm/backend.h"
 #include "pm/runtime.h"
 #include "end_signals.h"
-#include "pm/wayland/wayland_backend.h"
+#include "pm/wayland/wayland_entry.h"
 #include "pm/x11/x11_backend.h"
 #include "version.h"
 

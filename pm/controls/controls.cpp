@@ -168,7 +168,7 @@ struct StaticState : ControlData {
 
 } // namespace
 
-MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+[[gnu::cold]] MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     if (msg == WM_CREATE) {
         if (const auto* given = static_cast<const StaticControlData*>(mp1);
@@ -333,7 +333,7 @@ void DrawMark(const PsCanvas& c, const FocusMark& m)
     c.dottedFrame(m.left, m.top, m.right - m.left, m.bottom - m.top, m.dot);
 }
 
-void PaintButton(HWND hwnd, const ButtonState& state)
+[[gnu::cold]] void PaintButton(HWND hwnd, const ButtonState& state)
 {
     HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
     {
@@ -400,7 +400,7 @@ void PaintButton(HWND hwnd, const ButtonState& state)
 
 } // namespace
 
-MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+[[gnu::cold]] MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     // A button that cannot keep its state refuses to be made.
     if (msg == WM_CREATE)

@@ -276,7 +276,7 @@ HWND CreateDialog(HWND owner, PFNWP proc, const DialogTemplate& t, PVOID createP
 } // namespace
 } // namespace pm
 
-ULONG WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, ULONG dlgId, PVOID createParams)
+[[gnu::cold]] ULONG WinDlgBox(HWND, HWND owner, PFNWP proc, HMODULE module, ULONG dlgId, PVOID createParams)
 {
     pm::ApiCall api("WinDlgBox");
     constexpr ULONG DID_ERROR = 0xFFFF;
@@ -341,7 +341,7 @@ BOOL WinDismissDlg(HWND hwndDlg, ULONG result)
     return TRUE;
 }
 
-MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
+[[gnu::cold]] MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     pm::ApiCall api("WinDefDlgProc");
     if (!WinIsWindow(NULLHANDLE, hwndDlg))

@@ -603,7 +603,7 @@ bool CharMessage(Field& f, MPARAM mp1, MPARAM mp2)
 
 } // namespace
 
-MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+[[gnu::cold]] MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     if (msg == WM_CREATE) {
         if (!SetControlData(hwnd, std::make_unique<FieldState>()))

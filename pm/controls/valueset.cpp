@@ -213,7 +213,7 @@ std::optional<Cell> Step(const Grid& g, Cell from, USHORT vk, bool ctrl)
 
 } // namespace
 
-MRESULT ValueSetProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+[[gnu::cold]] MRESULT ValueSetProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     if (msg == WM_CREATE) {
         ValueSetControlData data { sizeof(ValueSetControlData), 1, 1 };

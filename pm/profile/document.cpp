@@ -219,7 +219,7 @@ bool ProfileDocument::joinsNext(const Line& line, const Line& next)
     return line.end == "\r" && next.text.empty() && next.end.starts_with('\n');
 }
 
-void ProfileDocument::set(std::string_view app, std::string_view key, std::span<const std::byte> value)
+[[gnu::cold]] void ProfileDocument::set(std::string_view app, std::string_view key, std::span<const std::byte> value)
 {
     std::vector<Line> entry;
     if (const auto text = ReadableText(value))

@@ -127,7 +127,7 @@ std::string WhyNotReplace(const std::string& path, const struct stat& info)
 }
 
 // The reason the value was not stored, empty when it was.
-std::string StoreValue(
+[[gnu::cold]] std::string StoreValue(
     const std::string& path, std::string_view app, std::string_view key, std::span<const std::byte> value)
 {
     if (UnreadKeys().contains(UnreadKey(path, app, key)))

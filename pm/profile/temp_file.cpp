@@ -8,7 +8,7 @@
 
 namespace pm::profile {
 
-TempFile::TempFile(const std::string& target) : fd_(-1)
+[[gnu::cold]] TempFile::TempFile(const std::string& target) : fd_(-1)
 {
     static unsigned counter = 0;
     const std::string prefix = FolderOf(target) + "/." + NameOf(target) + ".tmp." + std::to_string(::getpid()) + ".";

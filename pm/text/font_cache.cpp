@@ -395,7 +395,7 @@ std::optional<Entry> Lookup(const std::string& file, const std::string& request,
     return std::nullopt;
 }
 
-bool Store(const std::string& file, const Entry& entry, const std::vector<std::string>& paths)
+[[gnu::cold]] bool Store(const std::string& file, const Entry& entry, const std::vector<std::string>& paths)
 {
     if (file.empty() || entry.prepared.empty() || file.front() != '/')
         return false;

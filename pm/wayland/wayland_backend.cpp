@@ -543,9 +543,3 @@ std::unique_ptr<Backend> OpenBackend()
 }
 
 } // namespace pm::wayland
-
-namespace pm::wayland {
-
-BackendEntry Entry() { return BackendEntry { "wayland", "Wayland", "WAYLAND_DISPLAY", &CanRun, &OpenBackend }; }
-
-} // namespace pm::wayland

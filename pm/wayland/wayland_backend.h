@@ -1,7 +1,7 @@
-// The backend for Wayland compositors that offer layer-shell, the one header
-// of pm/wayland the program includes. The folder is the only one that sees
-// libwayland and xkbcommon, and it sees of the layer only the public headers
-// (pm/include/pm/) and pm/os.
+// The backend for Wayland compositors that offer layer-shell. The folder is
+// the only one that sees libwayland and xkbcommon, and it sees of the layer
+// only the public headers (pm/include/pm/) and pm/os. The program includes
+// wayland_entry.h, whose row loads all of this as a module (wayland_module).
 //   wayland_backend    the Backend itself: start reading at OpenBackend, then
 //                      waitForEvent, which turns the compositor's events into
 //                      the core's
@@ -37,8 +37,5 @@ std::unique_ptr<Backend> OpenBackend();
 // compositor offers zwlr_layer_shell_v1. The connection made to find out is
 // the one OpenBackend then uses.
 bool CanRun();
-
-// The backend's row in the program's table: "wayland", WAYLAND_DISPLAY.
-BackendEntry Entry();
 
 } // namespace pm::wayland

@@ -3,13 +3,13 @@
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "primary-selection-unstable-v1-client.h"
 #include "viewporter-client.h"
+#include "wayland_environment.h"
 #include "wlr-layer-shell-unstable-v1-client.h"
 #include "xdg-output-unstable-v1-client.h"
 
@@ -97,13 +97,6 @@ const zxdg_output_v1_listener xdgOutputListener { OnLogicalPosition, OnLogicalSi
     OnXdgDescription };
 
 const wl_output_listener outputListener { OnGeometry, OnMode, OnOutputDone, OnScale, OnName, OnDescription };
-
-bool EnvironmentNamesCompositor()
-{
-    const char* display = std::getenv("WAYLAND_DISPLAY");
-    const char* socket = std::getenv("WAYLAND_SOCKET");
-    return (display && *display) || (socket && *socket);
-}
 
 } // namespace
 

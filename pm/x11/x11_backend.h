@@ -13,7 +13,8 @@
 //   x11_selection  the clipboard and the primary selection
 //   x11_identity   the process's client leader and icon
 //   x11_workarea   _NET_WORKAREA;  x11_xft  the Xft resources
-//   x11_monitors   the monitors, from RandR or Xinerama
+//   x11_monitors   the monitors, from RandR or Xinerama (their requests over
+//                  XCB; x11_randr_events RandR's events through Xlib)
 //   x11_signals    SIGTERM, SIGINT and SIGHUP turned into a close (pm/os)
 #pragma once
 

@@ -27,6 +27,7 @@ ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 # Everything an install puts under its prefix, and nothing else.
 EXPECTED_FILES = sorted(
     ["bin/zorvik",
+     "lib/zorvik/backends/wayland.so",
      "share/applications/zorvik.desktop",
      "share/metainfo/zorvik.metainfo.xml",
      "share/man/man1/zorvik.1.gz",
@@ -448,7 +449,7 @@ def package(args):
                 p = os.path.join(folder, f)
                 if os.access(p, os.X_OK) and open(p, "rb").read(4) == b"\x7fELF":
                     built.add(f)
-        check(built == {"zorvik", "genres", "genicon"}, "the build without tests made %s" % sorted(built))
+        check(built == {"zorvik", "wayland.so", "genres", "genicon"}, "the build without tests made %s" % sorted(built))
 
         for maintainer in BAD_MAINTAINERS:
             configure(maintainer)
@@ -478,7 +479,7 @@ def package(args):
         check(field("Maintainer") == MAINTAINER, "Maintainer: %s" % field("Maintainer"))
         check(field("Description"), "no Description")
         depends = deb_depends(field("Depends"))
-        for name in ("libc6", "libcairo2", "libx11-6", "fonts-dejavu-core"):
+        for name in ("libc6", "libcairo2", "libx11-6", "libwayland-client0", "libxkbcommon0", "fonts-dejavu-core"):
             check(name in depends, "Depends lacks %s: %s" % (name, field("Depends")))
         check(depends & {"libfontconfig1", "libfreetype6"}, "Depends has no font library: %s" % field("Depends"))
         check(not depends & {"libstdc++6", "libgcc-s1"}, "the static runtime is a dependency: %s"

@@ -265,7 +265,34 @@ def two_clocks_tick_on_the_second(binary):
               "the two clocks wake %.3f s apart within their second" % abs(medians[0] - medians[1]))
 
 
+def mapped_files(pid):
+    """The files a process has mapped, by name."""
+    with open("/proc/%d/maps" % pid) as f:
+        return {os.path.basename(line.split()[5]) for line in f if len(line.split()) > 5}
+
+
+def x11_start_maps_no_wayland(binary):
+    """A start on X11 maps neither the Wayland backend's module nor its
+    libraries; one where WAYLAND_DISPLAY names no compositor loads the module,
+    finds nothing there and opens on X11, saying nothing."""
+    wayland = re.compile(r"^(wayland\.so|libwayland-client\.so.*|libxkbcommon\.so.*)$")
+    with XSession() as s:
+        for name, extra in (("without WAYLAND_DISPLAY", {}),
+                            ("with WAYLAND_DISPLAY naming no compositor", {"WAYLAND_DISPLAY": "zorvik-e2e-none",
+                                                                           "XDG_RUNTIME_DIR": s.tmp})):
+            s.start_clock(binary, **extra)
+            s.wait_clock_window()
+            mapped = sorted(f for f in mapped_files(s.clock.pid) if wayland.match(f))
+            check(s.stop_clock() == 0, "%s: non-zero exit: %s" % (name, s.clock_stderr()))
+            check(not s.clock_stderr(), "%s: the clock said %r" % (name, s.clock_stderr()))
+            if not extra:
+                check(not mapped, "%s: the clock on X11 mapped %s" % (name, mapped))
+            else:
+                check("wayland.so" in mapped, "%s: the module was not loaded (%s)" % (name, mapped))
+
+
 CASES = {
+    "x11_start_maps_no_wayland": x11_start_maps_no_wayland,
     "input_method_waits_for_the_entry_field": input_method_waits_for_the_entry_field,
     "two_clocks_tick_on_the_second": two_clocks_tick_on_the_second,
     "second_start_reads_no_font_configuration": second_start_reads_no_font_configuration,
