@@ -25,6 +25,7 @@ import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -466,8 +467,28 @@ class SwaySession:
     def wait_no_dialog(self, timeout=3):
         wait_for(lambda: not self.dialogs(), timeout, "the dialogs to close")
 
+    def pointer_events(self):
+        """What of the pointer the clock's protocol trace shows it was told."""
+        try:
+            with open(self.trace.path, errors="replace") as f:
+                text = f.read()
+        except (OSError, AttributeError):
+            return "no trace"
+        names = re.findall(r"wl_pointer@\d+\.(enter|leave|button)\(", text)
+        return ", ".join("%s %d" % (n, names.count(n)) for n in ("enter", "leave", "button")) or "none"
+
     def open_menu(self, clock):
-        """Button 1 on the clock: the Selection Menu; -> its surface."""
+        """Button 1 on the clock: the Selection Menu; -> its surface. On a
+        loaded machine the compositor has once been seen to leave a virtual
+        pointer's first click untold (the clock's trace shows what it was
+        told): the click is made once more then, and the note says so."""
+        self.move(clock.x + clock.width // 2, clock.y + clock.height // 2)
+        self.click("left")
+        try:
+            return self.wait_dialog(what="the Selection Menu")
+        except TestFailure:
+            print("note: no Selection Menu after the first click (pointer events: %s); clicking again"
+                  % self.pointer_events(), file=sys.stderr)
         self.move(clock.x + clock.width // 2, clock.y + clock.height // 2)
         self.click("left")
         return self.wait_dialog(what="the Selection Menu")
