@@ -4,19 +4,6 @@
 
 namespace pm::wayland {
 
-DeviceRect Union(const DeviceRect& a, const DeviceRect& b)
-{
-    if (a.empty())
-        return b;
-    if (b.empty())
-        return a;
-    const int x0 = std::min(a.x, b.x);
-    const int y0 = std::min(a.y, b.y);
-    const int x1 = std::max(a.x + a.width, b.x + b.width);
-    const int y1 = std::max(a.y + a.height, b.y + b.height);
-    return { x0, y0, x1 - x0, y1 - y0 };
-}
-
 void BufferDamage::reset(std::size_t count, int width, int height)
 {
     width_ = width;

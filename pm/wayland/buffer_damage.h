@@ -13,9 +13,6 @@
 
 namespace pm::wayland {
 
-// The smallest rectangle around both; an empty one adds nothing.
-[[gnu::hot]] DeviceRect Union(const DeviceRect& a, const DeviceRect& b);
-
 class BufferDamage {
 public:
     // `count` buffers of width by height, none of which holds anything yet.

@@ -18,13 +18,6 @@ namespace {
     return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
 }
 
-[[gnu::hot]] DeviceRect Unite(const DeviceRect& a, const DeviceRect& b)
-{
-    const int x0 = std::min(a.x, b.x);
-    const int y0 = std::min(a.y, b.y);
-    return { x0, y0, std::max(a.x + a.width, b.x + b.width) - x0, std::max(a.y + a.height, b.y + b.height) - y0 };
-}
-
 [[gnu::hot]] std::uint32_t* PelAt(const TopLevel& image, int x, int y)
 {
     return reinterpret_cast<std::uint32_t*>(image.data + static_cast<std::ptrdiff_t>(y) * image.stride) + x;
@@ -43,7 +36,7 @@ void AddDamage(DamageList& damage, const DeviceRect& r)
         DeviceRect& last = previous->rect;
         if (r.x - (last.x + last.width) < kColumnGap && last.x - (r.x + r.width) < kColumnGap
             && r.y < last.y + last.height + 1 && last.y < r.y + r.height + 1) {
-            last = Unite(last, r);
+            last = Union(last, r);
             return;
         }
     }
@@ -71,7 +64,7 @@ void AddDamage(DamageList& damage, const DeviceRect& r)
         box = { x0, y, x1 - x0, 1 };
         return;
     }
-    box = Unite(box, { x0, y, x1 - x0, 1 });
+    box = Union(box, { x0, y, x1 - x0, 1 });
 }
 
 } // namespace
@@ -250,7 +243,7 @@ std::optional<std::span<const DeviceRect>> GlyphCells::redraw(const LineKey& key
             const DeviceRect box { pen + ink.left, key_.baseline + ink.top, ink.right - ink.left, ink.bottom - ink.top };
             if (!Inside(box, key_.ground))
                 return std::nullopt; // the old glyph would show through
-            both = both ? Unite(*both, box) : box;
+            both = both ? Union(*both, box) : box;
         }
         boxed_.push_back(c.index);
         if (!both)
@@ -260,7 +253,7 @@ std::optional<std::span<const DeviceRect>> GlyphCells::redraw(const LineKey& key
             continue;
         // Neighbours that touch become one box: fewer passes.
         if (!boxes_.empty() && boxes_.back().x + boxes_.back().width >= box.x)
-            boxes_.back() = Unite(boxes_.back(), box);
+            boxes_.back() = Union(boxes_.back(), box);
         else
             boxes_.push_back(box);
     }

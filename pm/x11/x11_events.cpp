@@ -4,19 +4,6 @@
 
 namespace pm::x11 {
 
-DeviceRect UnionOf(const DeviceRect& a, const DeviceRect& b)
-{
-    if (a.empty())
-        return b;
-    if (b.empty())
-        return a;
-    const int x0 = std::min(a.x, b.x);
-    const int y0 = std::min(a.y, b.y);
-    const int x1 = std::max(a.x + a.width, b.x + b.width);
-    const int y1 = std::max(a.y + a.height, b.y + b.height);
-    return { x0, y0, x1 - x0, y1 - y0 };
-}
-
 void EventQueue::push(Event e)
 {
     if (e.kind == EventKind::Damaged) {
@@ -24,7 +11,7 @@ void EventQueue::push(Event e)
             return;
         auto [it, fresh] = exposed_.try_emplace(e.surface, e.damage);
         if (!fresh)
-            it->second = UnionOf(it->second, e.damage);
+            it->second = Union(it->second, e.damage);
         return;
     }
     if (e.kind == EventKind::Motion && !events_.empty()) {
@@ -44,7 +31,7 @@ void EventQueue::flushExposes(Millis time)
         const auto waiting = std::find_if(events_.begin(), events_.end(),
             [&](const Event& e) { return e.kind == EventKind::Damaged && e.surface == surface; });
         if (waiting != events_.end()) {
-            waiting->damage = UnionOf(waiting->damage, damage);
+            waiting->damage = Union(waiting->damage, damage);
             continue;
         }
         Event e;

@@ -12,8 +12,6 @@
 
 namespace pm::x11 {
 
-DeviceRect UnionOf(const DeviceRect& a, const DeviceRect& b);
-
 class EventQueue {
 public:
     void push(Event e);

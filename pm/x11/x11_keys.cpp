@@ -2,74 +2,12 @@
 
 #include <X11/keysym.h>
 
+#include "keysyms.h"
 #include "pm/utf8.h"
 
 namespace pm::x11 {
 
-USHORT VirtualKeyFor(KeySym keysym)
-{
-    switch (keysym) {
-    case XK_Escape:
-        return VK_ESC;
-    case XK_Return:
-        return VK_NEWLINE;
-    case XK_KP_Enter:
-        return VK_ENTER;
-    case XK_Tab:
-    case XK_KP_Tab:
-        return VK_TAB;
-    case XK_ISO_Left_Tab:
-        return VK_BACKTAB;
-    case XK_BackSpace:
-        return VK_BACKSPACE;
-    case XK_Delete:
-    case XK_KP_Delete:
-        return VK_DELETE;
-    case XK_Insert:
-    case XK_KP_Insert:
-        return VK_INSERT;
-    case XK_Home:
-    case XK_KP_Home:
-        return VK_HOME;
-    case XK_End:
-    case XK_KP_End:
-        return VK_END;
-    case XK_Page_Up:
-    case XK_KP_Page_Up:
-        return VK_PAGEUP;
-    case XK_Page_Down:
-    case XK_KP_Page_Down:
-        return VK_PAGEDOWN;
-    case XK_Left:
-    case XK_KP_Left:
-        return VK_LEFT;
-    case XK_Right:
-    case XK_KP_Right:
-        return VK_RIGHT;
-    case XK_Up:
-    case XK_KP_Up:
-        return VK_UP;
-    case XK_Down:
-    case XK_KP_Down:
-        return VK_DOWN;
-    case XK_space:
-    case XK_KP_Space:
-        return VK_SPACE;
-    case XK_Shift_L:
-    case XK_Shift_R:
-        return VK_SHIFT;
-    case XK_Control_L:
-    case XK_Control_R:
-        return VK_CTRL;
-    case XK_Alt_L:
-    case XK_Alt_R:
-    case XK_Meta_L:
-    case XK_Meta_R:
-        return VK_ALT;
-    default:
-        return 0;
-    }
-}
+USHORT VirtualKeyFor(KeySym keysym) { return VirtualKeyForKeysym(static_cast<std::uint32_t>(keysym)); }
 
 USHORT ModifiersFor(unsigned state, KeySym keysym, bool keyUp)
 {
@@ -80,25 +18,7 @@ USHORT ModifiersFor(unsigned state, KeySym keysym, bool keyUp)
         m |= KC_CTRL;
     if (state & Mod1Mask)
         m |= KC_ALT;
-    USHORT own = 0;
-    switch (VirtualKeyFor(keysym)) {
-    case VK_SHIFT:
-        own = KC_SHIFT;
-        break;
-    case VK_CTRL:
-        own = KC_CTRL;
-        break;
-    case VK_ALT:
-        own = KC_ALT;
-        break;
-    default:
-        break;
-    }
-    if (keyUp)
-        m &= static_cast<USHORT>(~own);
-    else
-        m |= own;
-    return m;
+    return WithOwnModifier(m, static_cast<std::uint32_t>(keysym), keyUp);
 }
 
 int PmButtonFor(unsigned xButton)

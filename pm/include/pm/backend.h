@@ -88,6 +88,20 @@ constexpr DeviceRect Intersection(DeviceRect a, DeviceRect b)
         static_cast<int>(bottom - top) };
 }
 
+// The smallest rectangle that holds both; an empty one adds nothing.
+constexpr DeviceRect Union(const DeviceRect& a, const DeviceRect& b)
+{
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    const int x0 = a.x < b.x ? a.x : b.x;
+    const int y0 = a.y < b.y ? a.y : b.y;
+    const int x1 = a.x + a.width > b.x + b.width ? a.x + a.width : b.x + b.width;
+    const int y1 = a.y + a.height > b.y + b.height ? a.y + a.height : b.y + b.height;
+    return { x0, y0, x1 - x0, y1 - y0 };
+}
+
 // One monitor of the desktop, in screen pixels.
 struct Monitor {
     DeviceRect rect;     // its part of the screen
