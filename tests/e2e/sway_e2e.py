@@ -133,13 +133,14 @@ def ticks_leave_no_stale_pels(binary):
         check(s.stop_clock("TERM") == 0, "non-zero exit")
 
 
-def ticked_glyphs_as_a_fresh_clock_draws(binary):
+def ticked_glyphs_as_a_fresh_clock_draws(binary, scale=1):
     """A tick shows its glyphs on sub-surfaces over the picture, each above
     those shown since the picture was last committed; from some twenty
     seconds on, the glyphs are ones shown before, raised again. Late in a
     ten seconds' run of them the clock shows exactly what a clock started in
-    that second draws whole."""
-    with SwaySession() as s:
+    that second draws whole. At scale 2 a glyph's sub-surface takes whole
+    units of the scale, the pels around the glyph from the screen."""
+    with SwaySession(scale=scale) as s:
         s.start_clock(binary)
         clock = s.wait_clock()
         s.move(600, 100)
@@ -148,7 +149,7 @@ def ticked_glyphs_as_a_fresh_clock_draws(binary):
             f.write(encode_profile({"Zorvik": {"POSITION": position_bytes(200, 300)}}))
         env = dict(s.clock_env(), SYSTEM_INI=fresh_ini, USER_INI=os.path.join(s.tmp, "fresh-user.ini"))
         env.pop("WAYLAND_DEBUG", None)
-        rect = (200, SCREEN[1] - 300 - clock.height, clock.width, clock.height)
+        rect = (200, scale * SCREEN[1] - 300 - clock.height, clock.width, clock.height)
         time.sleep(24)
         check("place_above(" in open(s.trace.path).read(), "no glyph was raised again on a sub-surface")
         compared = False
@@ -682,6 +683,7 @@ CASES = {
     "stored_position": stored_position,
     "ticks_leave_no_stale_pels": ticks_leave_no_stale_pels,
     "ticked_glyphs_as_a_fresh_clock_draws": ticked_glyphs_as_a_fresh_clock_draws,
+    "ticked_glyphs_at_scale_two": lambda binary: ticked_glyphs_as_a_fresh_clock_draws(binary, scale=2),
     "drag_with_button_two": drag_with_button_two,
     "every_dialog_at_the_pointer_and_whole": every_dialog_at_the_pointer_and_whole,
     "colours_live_and_border_switch": colours_live_and_border_switch,
