@@ -37,6 +37,8 @@ std::unique_ptr<TileLayers> TileLayers::create(const Globals& globals, wl_surfac
     t->pool_.reset(wl_shm_create_pool(globals.shm.get(), fd, static_cast<std::int32_t>(TileAtlas::kBytes)));
     close(fd);
     t->layers_.reserve(TileAtlas::kMaxTiles);
+    t->shown_.reserve(TileAtlas::kMaxTiles);
+    t->raised_.reserve(TileAtlas::kMaxTiles);
     return t;
 }
 
@@ -52,7 +54,7 @@ bool TileLayers::makeLayer(std::size_t index)
 {
     const TileAtlas::Tile& t = atlas_.tile(index);
     const DeviceRect& r = t.key.rect;
-    Layer layer;
+    Layer& layer = layers_[index];
     layer.buffer.reset(wl_shm_pool_create_buffer(pool_.get(), static_cast<std::int32_t>(t.offset * 4), r.width,
         r.height, r.width * 4, WL_SHM_FORMAT_XRGB8888));
     layer.surface.reset(wl_compositor_create_surface(globals_.compositor.get()));
@@ -74,7 +76,6 @@ bool TileLayers::makeLayer(std::size_t index)
     wl_surface_attach(layer.surface.get(), layer.buffer.get(), 0, 0);
     wl_surface_damage(layer.surface.get(), 0, 0, r.width / scale_, r.height / scale_);
     wl_surface_commit(layer.surface.get());
-    layers_.push_back(std::move(layer));
     return true;
 }
 
@@ -83,21 +84,34 @@ bool TileLayers::show(const PixelView& tile, DevicePoint at)
     if (at.x % scale_ || at.y % scale_ || tile.width % scale_ || tile.height % scale_)
         return false;
     const TileKey key = KeyOf(tile, at);
-    if (const std::optional<std::size_t> found = atlas_.find(key, tile)) {
-        const std::size_t index = *found;
-        if (!shown_.empty() && shown_.back() == index)
-            return true; // on top already
-        wl_surface* below = shown_.empty() ? parent_ : layers_[shown_.back()].surface.get();
-        wl_subsurface_place_above(layers_[index].subsurface.get(), below);
-        shown_.erase(std::remove(shown_.begin(), shown_.end(), index), shown_.end());
-        shown_.push_back(index);
-        return true;
+    std::optional<std::size_t> index = atlas_.find(key, tile);
+    if (!index) {
+        index = atlas_.add(key, tile);
+        if (!index)
+            return false;
+        layers_.resize(atlas_.size());
     }
-    const std::optional<std::size_t> added = atlas_.add(key, tile);
-    if (!added || !makeLayer(*added))
-        return false;
-    shown_.push_back(*added);
+    if (!shown_.empty() && shown_.back() == *index)
+        return true; // on top already
+    shown_.erase(std::remove(shown_.begin(), shown_.end(), *index), shown_.end());
+    shown_.push_back(*index);
+    raised_.push_back(*index);
     return true;
+}
+
+void TileLayers::send()
+{
+    for (std::size_t index : raised_) {
+        Layer& layer = layers_[index];
+        if (!layer.subsurface) {
+            if (!makeLayer(index))
+                continue;
+        } else if (layer.surface.get() != top_) {
+            wl_subsurface_place_above(layer.subsurface.get(), top_ ? top_ : parent_);
+        }
+        top_ = layer.surface.get(); // a new sub-surface stands above its siblings too
+    }
+    raised_.clear();
 }
 
 DeviceRect TileLayers::shownBounds() const
@@ -125,9 +139,12 @@ void TileLayers::paint(const DeviceRect& area, std::uint32_t* to, int stride, De
 
 void TileLayers::hideAll()
 {
+    send();
     for (std::size_t index : shown_)
-        wl_subsurface_place_below(layers_[index].subsurface.get(), parent_);
+        if (layers_[index].subsurface)
+            wl_subsurface_place_below(layers_[index].subsurface.get(), parent_);
     shown_.clear();
+    top_ = nullptr;
 }
 
 } // namespace pm::wayland

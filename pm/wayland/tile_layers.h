@@ -9,7 +9,9 @@
 // others lie below the surface, whose opaque pels hide them. Stacking takes
 // effect at the surface's commit, so a tick is a restack and one commit of
 // the surface, and the picture that hides every tile again goes out in the
-// same commit as the hiding. The sub-surfaces take no input.
+// same commit as the hiding. What a tick asks of the compositor is asked
+// right before the commit (send), so that it goes out in one write with it.
+// The sub-surfaces take no input.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +35,12 @@ public:
     TileLayers& operator=(const TileLayers&) = delete;
 
     // Puts the tile, its top-left pel at `at`, above every tile shown, at
-    // the surface's next commit. False (and nothing sent) when its place is
-    // not in whole units of the scale or the atlas has no room for it.
+    // the surface's next commit (once sent). False when its place is not in
+    // whole units of the scale or the atlas has no room for it.
     [[gnu::hot]] bool show(const PixelView& tile, DevicePoint at);
+    // Asks the compositor for what show() changed: before the surface's
+    // commit.
+    [[gnu::hot]] void send();
     bool showing() const { return !shown_.empty(); }
     // The box around the tiles shown.
     DeviceRect shownBounds() const;
@@ -62,8 +67,10 @@ private:
     void* memory_ = nullptr;
     Proxy<wl_shm_pool> pool_;
     TileAtlas atlas_ { {} };
-    std::vector<Layer> layers_;      // one a tile of the atlas
+    std::vector<Layer> layers_;      // one a tile of the atlas, made when first sent
     std::vector<std::size_t> shown_; // above the surface, the lowest first
+    std::vector<std::size_t> raised_; // shown since the last send, in turn
+    wl_surface* top_ = nullptr;      // the highest above the surface as the compositor has it; nullptr: none
 };
 
 } // namespace pm::wayland

@@ -405,6 +405,7 @@ bool Surface::flush()
         zwlr_layer_surface_v1_ack_configure(inst.layer.get(), inst.serial);
         inst.ackDue = false;
     }
+    inst.layers->send();
     inst.layersMoved = false;
     inst.moveDue = false;
     wl_surface_commit(inst.surface.get());
