@@ -11,7 +11,14 @@
  * buffer costs: after the first picture each tick draws into the buffer
  * shown and commits its damage without attaching any, so no buffer is let
  * go and nothing wakes the program but its timer (the screen then shows no
- * change: a measure, no clock). */
+ * change: a measure, no clock).
+ *
+ * With --atlas a tick attaches no buffer and still changes the screen: the
+ * ten digits are drawn once into an atlas buffer, attached once to two
+ * desynchronised sub-surfaces, one over each digit's place, each with a
+ * viewport; a tick points a sub-surface's viewport at the digit it is to
+ * show (set_source) and commits that sub-surface. The compositor never
+ * lets the atlas go, so nothing but the timer wakes the program. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <poll.h>
@@ -23,6 +30,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include "viewporter-client.h"
 #include "wlr-layer-shell-unstable-v1-client.h"
 
 enum { WIDTH = 240, HEIGHT = 20, DIGIT_W = 8, DIGIT_H = 14, DIGIT_X = 100, DIGIT_Y = 3 };
@@ -30,6 +38,8 @@ enum { WIDTH = 240, HEIGHT = 20, DIGIT_W = 8, DIGIT_H = 14, DIGIT_X = 100, DIGIT
 static struct wl_compositor* compositor;
 static struct wl_shm* shm;
 static struct zwlr_layer_shell_v1* layerShell;
+static struct wl_subcompositor* subcompositor;
+static struct wp_viewporter* viewporter;
 
 struct Buffer {
     struct wl_buffer* buffer;
@@ -50,6 +60,10 @@ static void onGlobal(void* data, struct wl_registry* r, uint32_t name, const cha
         shm = wl_registry_bind(r, name, &wl_shm_interface, 1);
     else if (strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0)
         layerShell = wl_registry_bind(r, name, &zwlr_layer_shell_v1_interface, 1);
+    else if (strcmp(interface, wl_subcompositor_interface.name) == 0)
+        subcompositor = wl_registry_bind(r, name, &wl_subcompositor_interface, 1);
+    else if (strcmp(interface, wp_viewporter_interface.name) == 0)
+        viewporter = wl_registry_bind(r, name, &wp_viewporter_interface, 1);
 }
 
 static void onGlobalRemove(void* data, struct wl_registry* r, uint32_t name)
@@ -89,25 +103,138 @@ static const struct wl_buffer_listener bufferListener = { onRelease };
 /* Segments a..g of each digit, as bits 0..6. */
 static const unsigned char segments[10] = { 0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f };
 
-static void fill(uint32_t* pels, int x, int y, int w, int h, uint32_t colour)
+static void fill(uint32_t* pels, int stride, int x, int y, int w, int h, uint32_t colour)
 {
     for (int row = y; row < y + h; ++row)
         for (int col = x; col < x + w; ++col)
-            pels[row * WIDTH + col] = colour;
+            pels[row * stride + col] = colour;
 }
 
-static void drawDigit(uint32_t* pels, int x, int digit)
+static void drawDigitIn(uint32_t* pels, int stride, int x, int y, int digit)
 {
     const int half = DIGIT_H / 2;
-    fill(pels, x, DIGIT_Y, DIGIT_W, DIGIT_H, 0xffffffff);
+    fill(pels, stride, x, y, DIGIT_W, DIGIT_H, 0xffffffff);
     const unsigned s = segments[digit];
-    if (s & 0x01) fill(pels, x, DIGIT_Y, DIGIT_W, 1, 0xff000000);
-    if (s & 0x02) fill(pels, x + DIGIT_W - 1, DIGIT_Y, 1, half, 0xff000000);
-    if (s & 0x04) fill(pels, x + DIGIT_W - 1, DIGIT_Y + half, 1, half, 0xff000000);
-    if (s & 0x08) fill(pels, x, DIGIT_Y + DIGIT_H - 1, DIGIT_W, 1, 0xff000000);
-    if (s & 0x10) fill(pels, x, DIGIT_Y + half, 1, half, 0xff000000);
-    if (s & 0x20) fill(pels, x, DIGIT_Y, 1, half, 0xff000000);
-    if (s & 0x40) fill(pels, x, DIGIT_Y + half - 1, DIGIT_W, 1, 0xff000000);
+    if (s & 0x01) fill(pels, stride, x, y, DIGIT_W, 1, 0xff000000);
+    if (s & 0x02) fill(pels, stride, x + DIGIT_W - 1, y, 1, half, 0xff000000);
+    if (s & 0x04) fill(pels, stride, x + DIGIT_W - 1, y + half, 1, half, 0xff000000);
+    if (s & 0x08) fill(pels, stride, x, y + DIGIT_H - 1, DIGIT_W, 1, 0xff000000);
+    if (s & 0x10) fill(pels, stride, x, y + half, 1, half, 0xff000000);
+    if (s & 0x20) fill(pels, stride, x, y, 1, half, 0xff000000);
+    if (s & 0x40) fill(pels, stride, x, y + half - 1, DIGIT_W, 1, 0xff000000);
+}
+
+static void drawDigit(uint32_t* pels, int x, int digit) { drawDigitIn(pels, WIDTH, x, DIGIT_Y, digit); }
+
+/* The atlas: the ten digits side by side, in a buffer of its own. */
+struct Cell {
+    struct wl_surface* surface;
+    struct wl_subsurface* subsurface;
+    struct wp_viewport* viewport;
+    int shows;
+};
+
+static struct Cell cells[2];
+
+/* --restack: a sub-surface per digit and place, each with the digit's own
+ * buffer attached once; the one shown stands above the line's surface, the
+ * others below it, where its opaque pels hide them. */
+static struct wl_subsurface* stacks[2][10];
+
+static void restack(struct Cell* c, int place, int digit)
+{
+    wl_subsurface_place_below(stacks[place][c->shows], c->surface);
+    wl_subsurface_place_above(stacks[place][digit], c->surface);
+    c->shows = digit;
+}
+
+/* -> 0, or -1 when the compositor lacks sub-surfaces. */
+static int makeStacks(struct wl_surface* parent, int firstTens, int firstUnits)
+{
+    if (!subcompositor)
+        return -1;
+    const size_t one = (size_t)DIGIT_W * DIGIT_H * 4;
+    int fd = memfd_create("floor-digits", MFD_CLOEXEC);
+    if (fd < 0 || ftruncate(fd, (off_t)(10 * one)) != 0)
+        return -1;
+    uint32_t* pels = mmap(NULL, 10 * one, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (pels == MAP_FAILED)
+        return -1;
+    struct wl_shm_pool* pool = wl_shm_create_pool(shm, fd, (int32_t)(10 * one));
+    struct wl_buffer* digits[10];
+    for (int digit = 0; digit < 10; ++digit) {
+        drawDigitIn(pels + (size_t)digit * DIGIT_W * DIGIT_H, DIGIT_W, 0, 0, digit);
+        digits[digit] = wl_shm_pool_create_buffer(
+            pool, (int32_t)(digit * one), DIGIT_W, DIGIT_H, DIGIT_W * 4, WL_SHM_FORMAT_XRGB8888);
+    }
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    struct wl_region* none = wl_compositor_create_region(compositor);
+    for (int place = 0; place < 2; ++place)
+        for (int digit = 0; digit < 10; ++digit) {
+            struct wl_surface* s = wl_compositor_create_surface(compositor);
+            struct wl_subsurface* sub = wl_subcompositor_get_subsurface(subcompositor, s, parent);
+            wl_subsurface_set_position(sub, DIGIT_X + place * (DIGIT_W + 2), DIGIT_Y);
+            wl_subsurface_set_desync(sub);
+            wl_surface_set_input_region(s, none);
+            wl_surface_attach(s, digits[digit], 0, 0);
+            wl_surface_damage_buffer(s, 0, 0, DIGIT_W, DIGIT_H);
+            wl_surface_commit(s);
+            wl_subsurface_place_below(sub, parent);
+            stacks[place][digit] = sub;
+        }
+    wl_region_destroy(none);
+    for (int place = 0; place < 2; ++place) {
+        cells[place].surface = parent;
+        cells[place].shows = place == 0 ? firstTens : firstUnits;
+        wl_subsurface_place_above(stacks[place][cells[place].shows], parent);
+    }
+    return 0;
+}
+
+static void showDigit(struct Cell* c, int digit)
+{
+    wp_viewport_set_source(c->viewport, wl_fixed_from_int(digit * DIGIT_W), wl_fixed_from_int(0),
+        wl_fixed_from_int(DIGIT_W), wl_fixed_from_int(DIGIT_H));
+    wl_surface_commit(c->surface);
+    c->shows = digit;
+}
+
+/* -> 0, or -1 when the compositor lacks what the atlas needs. */
+static int makeAtlas(struct wl_surface* parent, int firstTens, int firstUnits)
+{
+    if (!subcompositor || !viewporter)
+        return -1;
+    const int w = 10 * DIGIT_W;
+    const size_t size = (size_t)w * DIGIT_H * 4;
+    int fd = memfd_create("floor-atlas", MFD_CLOEXEC);
+    if (fd < 0 || ftruncate(fd, (off_t)size) != 0)
+        return -1;
+    uint32_t* pels = mmap(NULL, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (pels == MAP_FAILED)
+        return -1;
+    for (int digit = 0; digit < 10; ++digit)
+        drawDigitIn(pels, w, digit * DIGIT_W, 0, digit);
+    struct wl_shm_pool* pool = wl_shm_create_pool(shm, fd, (int32_t)size);
+    struct wl_buffer* atlas = wl_shm_pool_create_buffer(pool, 0, w, DIGIT_H, w * 4, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    struct wl_region* none = wl_compositor_create_region(compositor);
+    for (int i = 0; i < 2; ++i) {
+        struct Cell* c = &cells[i];
+        c->surface = wl_compositor_create_surface(compositor);
+        c->subsurface = wl_subcompositor_get_subsurface(subcompositor, c->surface, parent);
+        wl_subsurface_set_position(c->subsurface, DIGIT_X + i * (DIGIT_W + 2), DIGIT_Y);
+        wl_subsurface_set_desync(c->subsurface);
+        wl_surface_set_input_region(c->surface, none);
+        c->viewport = wp_viewporter_get_viewport(viewporter, c->surface);
+        wp_viewport_set_destination(c->viewport, DIGIT_W, DIGIT_H);
+        wl_surface_attach(c->surface, atlas, 0, 0);
+        wl_surface_damage_buffer(c->surface, 0, 0, w, DIGIT_H);
+        showDigit(c, i == 0 ? firstTens : firstUnits);
+    }
+    wl_region_destroy(none);
+    return 0;
 }
 
 static int dispatch(struct wl_display* d)
@@ -120,8 +247,10 @@ static int dispatch(struct wl_display* d)
 int main(int argc, char** argv)
 {
     const int noRelease = argc > 1 && strcmp(argv[1], "--no-release") == 0;
-    if (argc > 1 && !noRelease) {
-        fprintf(stderr, "usage: floor [--no-release]\n");
+    const int restacked = argc > 1 && strcmp(argv[1], "--restack") == 0;
+    const int atlas = restacked || (argc > 1 && strcmp(argv[1], "--atlas") == 0);
+    if (argc > 2 || (argc > 1 && !noRelease && !atlas)) {
+        fprintf(stderr, "usage: floor [--no-release | --atlas | --restack]\n");
         return 2;
     }
     struct wl_display* d = wl_display_connect(NULL);
@@ -153,7 +282,7 @@ int main(int argc, char** argv)
         buffers[i].buffer
             = wl_shm_pool_create_buffer(pool, (int32_t)(i * size), WIDTH, HEIGHT, WIDTH * 4, WL_SHM_FORMAT_XRGB8888);
         wl_buffer_add_listener(buffers[i].buffer, &bufferListener, &buffers[i]);
-        fill(buffers[i].pels, 0, 0, WIDTH, HEIGHT, 0xffffffff);
+        fill(buffers[i].pels, WIDTH, 0, 0, WIDTH, HEIGHT, 0xffffffff);
     }
     wl_shm_pool_destroy(pool);
     close(fd);
@@ -176,7 +305,32 @@ int main(int argc, char** argv)
     for (;;) {
         struct timespec now;
         clock_gettime(CLOCK_REALTIME, &now);
-        struct Buffer* b = !buffers[0].busy ? &buffers[0] : !buffers[1].busy ? &buffers[1] : NULL;
+        if (atlas) {
+            const int s = (int)(now.tv_sec % 60);
+            if (first) {
+                /* The line once, under the two digits' sub-surfaces. */
+                if ((restacked ? makeStacks(surface, s / 10, s % 10) : makeAtlas(surface, s / 10, s % 10)) != 0) {
+                    fprintf(stderr, "floor: the compositor offers no sub-surfaces or viewports\n");
+                    return 1;
+                }
+                wl_surface_attach(surface, buffers[0].buffer, 0, 0);
+                wl_surface_damage_buffer(surface, 0, 0, WIDTH, HEIGHT);
+                wl_surface_commit(surface);
+                first = 0;
+            } else if (restacked) {
+                if (cells[0].shows != s / 10)
+                    restack(&cells[0], 0, s / 10);
+                if (cells[1].shows != s % 10)
+                    restack(&cells[1], 1, s % 10);
+                wl_surface_commit(surface);
+            } else {
+                if (cells[0].shows != s / 10)
+                    showDigit(&cells[0], s / 10);
+                if (cells[1].shows != s % 10)
+                    showDigit(&cells[1], s % 10);
+            }
+        }
+        struct Buffer* b = atlas ? NULL : !buffers[0].busy ? &buffers[0] : !buffers[1].busy ? &buffers[1] : NULL;
         if (noRelease && !first)
             b = &buffers[0];
         if (b) {

@@ -11,6 +11,8 @@
 //   wayland_surface    one top-level surface as a layer surface; the input
 //                      capture of a drag
 //   wayland_buffers    shared-memory buffers; buffer_damage what each lacks
+//   tile_layers        a tick's tiles on sub-surfaces, no buffer attached;
+//                      tile_atlas the tiles' pels, each kept once
 //   wayland_seat       pointer and keyboard; wayland_keyboard xkbcommon;
 //                      wayland_keys PM's names; key_repeat a held key
 //   wayland_selection  the clipboard and the primary selection

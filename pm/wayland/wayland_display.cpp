@@ -181,6 +181,8 @@ void Display::addGlobal(std::uint32_t name, const char* interface, std::uint32_t
             watchOutput(*o);
     } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0 && !globals_.viewporter) {
         globals_.viewporter.reset(Bind<wp_viewporter>(r, name, &wp_viewporter_interface, version, 1));
+    } else if (std::strcmp(interface, wl_subcompositor_interface.name) == 0 && !globals_.subcompositor) {
+        globals_.subcompositor.reset(Bind<wl_subcompositor>(r, name, &wl_subcompositor_interface, version, 1));
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         auto state = std::make_unique<OutputState>();
         state->pending.name = name;

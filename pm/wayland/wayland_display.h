@@ -1,6 +1,7 @@
 // The connection to the compositor: the wl_display, the globals the backend
 // binds (the compositor, shared memory, layer-shell, the seat, the data
-// devices, xdg-output, the viewporter) and the outputs with their places.
+// devices, xdg-output, the viewporter, the sub-compositor) and the outputs
+// with their places.
 // Everything the compositor sends about outputs is gathered here until an
 // output's `done`; the layout the backend works with changes only then.
 #pragma once
@@ -28,6 +29,7 @@ struct Globals {
     Proxy<zwp_primary_selection_device_manager_v1> primarySelection;
     Proxy<zxdg_output_manager_v1> xdgOutputManager;
     Proxy<wp_viewporter> viewporter;
+    Proxy<wl_subcompositor> subcompositor;
 };
 
 // What the compositor has said of one output so far.

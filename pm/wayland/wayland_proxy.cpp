@@ -62,6 +62,9 @@ void DestroyProxy(wl_seat* p)
         wl_seat_destroy(p);
 }
 void DestroyProxy(wl_shm* p) { wl_shm_destroy(p); }
+void DestroyProxy(wl_shm_pool* p) { wl_shm_pool_destroy(p); }
+void DestroyProxy(wl_subcompositor* p) { wl_subcompositor_destroy(p); }
+void DestroyProxy(wl_subsurface* p) { wl_subsurface_destroy(p); }
 void DestroyProxy(wl_surface* p) { wl_surface_destroy(p); }
 void DestroyProxy(wp_viewport* p) { wp_viewport_destroy(p); }
 void DestroyProxy(wp_viewporter* p) { wp_viewporter_destroy(p); }

@@ -5,6 +5,10 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "tile_layers.h"
 
 #include "viewporter-client.h"
 #include "wlr-layer-shell-unstable-v1-client.h"
@@ -21,6 +25,11 @@ struct Surface::Instance {
     Surface* owner = nullptr;
     Proxy<wl_surface> surface;
     Proxy<zwlr_layer_surface_v1> layer;
+    // Sub-surfaces of `surface` (made at the first tile shown on it), gone
+    // before it.
+    std::unique_ptr<TileLayers> layers;
+    bool layersMoved = false; // restacked since the last commit
+    bool dropLayers = false;  // after the next commit: the atlas is full, or the picture's size changed
     Placement placement;
     std::uint32_t outputName = 0;
     std::uint64_t birth = 0;
@@ -65,6 +74,18 @@ const zwlr_layer_surface_v1_listener layerListener { OnConfigure, OnClosed };
     if (d.y + d.height == pictureHeight)
         d.height = bufferHeight - d.y;
     return d;
+}
+
+// The rectangle made whole units of the scale, outwards.
+[[gnu::hot]] DeviceRect WholeUnits(const DeviceRect& r, int scale)
+{
+    if (scale <= 1)
+        return r;
+    const int x0 = r.x - r.x % scale;
+    const int y0 = r.y - r.y % scale;
+    const int x1 = (r.x + r.width + scale - 1) / scale * scale;
+    const int y1 = (r.y + r.height + scale - 1) / scale * scale;
+    return DeviceRect { x0, y0, x1 - x0, y1 - y0 };
 }
 
 } // namespace
@@ -233,13 +254,83 @@ ShmBuffer* Surface::openBuffer(std::size_t* slot, bool* fresh)
         return nullptr;
     }
     const Placement& p = instance_->placement;
-    ring_.resize(p.width * scale_, p.height * scale_);
+    if (p.width * scale_ != ring_.width() || p.height * scale_ != ring_.height()) {
+        ring_.resize(p.width * scale_, p.height * scale_);
+        // A tile's sub-surface may lie past the new size, where the surface
+        // hides nothing.
+        if (instance_->layers)
+            instance_->dropLayers = true;
+    }
     if (!ring_.pending(slot))
         damage_.clear();
     ShmBuffer* buffer = ring_.open(slot, fresh);
     if (!buffer)
         owed_ = true; // the compositor holds every buffer: the picture comes whole when it lets one go
+    else if (*fresh && instance_->layers && instance_->layers->showing())
+        takeLayers(*slot, *buffer);
     return buffer;
+}
+
+void Surface::takeLayers(std::size_t slot, ShmBuffer& buffer)
+{
+    TileLayers& layers = *instance_->layers;
+    // On top of the picture last committed; a buffer that cannot have that
+    // one gets the core's pixels where it lacks them, tiles and all, or the
+    // whole picture is owed.
+    if (ring_.bringUpToDate(slot, {})) {
+        const DeviceRect box = Intersection(layers.shownBounds(), DeviceRect { 0, 0, ring_.width(), ring_.height() });
+        ring_.take(slot, box);
+        layers.paint(box, buffer.row(0), buffer.width(), DevicePoint { 0, 0 });
+        addDamage(box);
+    }
+    layers.hideAll();
+}
+
+bool Surface::showOnLayer(const PixelView& tile, DevicePoint at)
+{
+    std::size_t slot = 0;
+    if (!shown_ || !instance_ || !instance_->configured || !instance_->showsPicture || instance_->dropLayers
+        || !display_.globals().subcompositor || ring_.pending(&slot) || !ring_.latest())
+        return false;
+    Instance& inst = *instance_;
+    const Placement& p = inst.placement;
+    const bool scaled = scale_ > 1;
+    if (ring_.width() != p.width * scale_ || ring_.height() != p.height * scale_
+        || (scaled && display_.compositorVersion() < WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION))
+        return false;
+    const DeviceRect r { at.x, at.y, tile.width, tile.height };
+    const DeviceRect whole = WholeUnits(r, scale_);
+    if (r.empty() || Intersection(whole, DeviceRect { 0, 0, picture_.width, picture_.height }) != whole)
+        return false; // the pels past the picture's edge repeat it: the buffers see to those
+    if (!inst.layers) {
+        inst.layers = TileLayers::create(display_.globals(), inst.surface.get(), scale_, scaled);
+        if (!inst.layers)
+            return false;
+    }
+    PixelView shown = tile;
+    if (whole != r) {
+        // The pels around the tile as the screen shows them: the picture
+        // last committed with the tiles shown since over it.
+        const ShmBuffer& picture = *ring_.latest();
+        const auto w = static_cast<std::size_t>(whole.width);
+        scratch_.resize(w * static_cast<std::size_t>(whole.height));
+        for (int y = whole.y; y < whole.y + whole.height; ++y)
+            std::memcpy(scratch_.data() + static_cast<std::size_t>(y - whole.y) * w, picture.row(y) + whole.x, w * 4);
+        inst.layers->paint(whole, scratch_.data(), whole.width, DevicePoint { whole.x, whole.y });
+        for (int y = 0; y < tile.height; ++y)
+            std::memcpy(scratch_.data() + static_cast<std::size_t>(at.y - whole.y + y) * w + (at.x - whole.x),
+                tile.data + static_cast<std::size_t>(y) * tile.stride, static_cast<std::size_t>(tile.width) * 4);
+        shown = PixelView { reinterpret_cast<const std::uint8_t*>(scratch_.data()), whole.width, whole.height,
+            whole.width * 4 };
+    }
+    if (!inst.layers->show(shown, DevicePoint { whole.x, whole.y })) {
+        // The atlas is full: this tile goes into a buffer, whose commit
+        // hides the tiles, and the atlas starts anew after it.
+        inst.dropLayers = true;
+        return false;
+    }
+    inst.layersMoved = true;
+    return true;
 }
 
 void Surface::addDamage(const DeviceRect& d)
@@ -265,6 +356,8 @@ void Surface::present(const PixelView& pixels, DeviceRect damage)
         return;
     if (owed_)
         damage = { 0, 0, pixels.width, pixels.height };
+    else if (instance_ && instance_->layers)
+        damage = Union(damage, instance_->layers->shownBounds()); // the core's pixels hold the tiles shown by now
     owed_ = false;
     picture_ = { pixels.width, pixels.height };
     const DeviceRect d = DamageInBuffer(damage, pixels.width, pixels.height, ring_.width(), ring_.height());
@@ -276,6 +369,8 @@ void Surface::presentTile(const PixelView& tile, DevicePoint at)
 {
     if (owed_ || picture_.width <= 0)
         return; // the whole picture comes first
+    if (showOnLayer(tile, at))
+        return;
     std::size_t slot = 0;
     bool fresh = false;
     ShmBuffer* buffer = openBuffer(&slot, &fresh);
@@ -296,9 +391,24 @@ void Surface::presentTile(const PixelView& tile, DevicePoint at)
 bool Surface::flush()
 {
     std::size_t slot = 0;
-    if (!instance_ || !instance_->configured || owed_ || !ring_.pending(&slot) || damage_.empty())
+    if (!instance_ || !instance_->configured || owed_)
         return false;
-    commit(slot);
+    if (ring_.pending(&slot) && !damage_.empty()) {
+        commit(slot);
+        return true;
+    }
+    if (!instance_->layersMoved)
+        return false;
+    // Tiles restacked: the surface's commit shows them, and attaches nothing.
+    Instance& inst = *instance_;
+    if (inst.ackDue) {
+        zwlr_layer_surface_v1_ack_configure(inst.layer.get(), inst.serial);
+        inst.ackDue = false;
+    }
+    inst.layers->send();
+    inst.layersMoved = false;
+    inst.moveDue = false;
+    wl_surface_commit(inst.surface.get());
     return true;
 }
 
@@ -323,6 +433,9 @@ void Surface::commit(std::size_t slot)
     inst.moveDue = false;
     wl_surface_commit(s);
     inst.showsPicture = true;
+    inst.layersMoved = false;
+    if (std::exchange(inst.dropLayers, false))
+        inst.layers.reset(); // hidden by that commit
     retiring_.reset();
 }
 
@@ -332,6 +445,9 @@ void Surface::remap(const DesktopLayout& layout)
         return;
     const bool sameSize = ring_.latest() && ring_.width() == layout.place(rect_).width * layout.scale()
         && ring_.height() == layout.place(rect_).height * layout.scale();
+    // The tiles shown stay on the old surface while it is on the screen; the
+    // new one takes the core's pixels, which hold them.
+    const bool tilesShown = instance_ && instance_->layers && instance_->layers->showing();
     // The old one stays until the new one shows the picture, unless the
     // compositor has already taken it away.
     std::unique_ptr<Instance> old = std::move(instance_);
@@ -339,7 +455,7 @@ void Surface::remap(const DesktopLayout& layout)
         retiring_ = std::move(old);
     old.reset();
     instance_ = makeInstance(layout.place(rect_), layout);
-    if (!sameSize || !instance_->configured) {
+    if (!sameSize || !instance_->configured || tilesShown) {
         ring_.forget();
         damage_.clear();
         owed_ = true;

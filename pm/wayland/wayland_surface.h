@@ -62,6 +62,10 @@ public:
     // Both go into the open buffer (wayland_buffers.h), which flush()
     // commits. A tile (pels the core's pixels lack) is shown only on top of
     // a picture the buffers hold; without one the whole picture is owed.
+    // A tile that comes while no present has opened a buffer is shown on a
+    // sub-surface instead (tile_layers.h), and flush() commits no buffer; a
+    // buffer opened while tiles are shown takes their pels, and its commit
+    // hides them.
     [[gnu::hot]] void present(const PixelView& pixels, DeviceRect damage);
     [[gnu::hot]] void presentTile(const PixelView& tile, DevicePoint at);
     // Commits what the presents since the last commit put in; true when it
@@ -87,6 +91,12 @@ private:
     // Whether a present can go into a buffer now: false when the surface
     // shows nothing (nothing to do) or a picture is owed.
     [[gnu::hot]] ShmBuffer* openBuffer(std::size_t* slot, bool* fresh);
+    // A tile on a sub-surface, when it can go there: its place made whole
+    // units of the scale with the pels the screen shows around it.
+    [[gnu::hot]] bool showOnLayer(const PixelView& tile, DevicePoint at);
+    // The tiles shown go into the buffer just opened, and below the surface
+    // at its commit.
+    void takeLayers(std::size_t slot, ShmBuffer& buffer);
     [[gnu::hot]] void addDamage(const DeviceRect& d);
     // The new instance took over: the old one may go.
     [[gnu::hot]] void commit(std::size_t slot);
@@ -105,6 +115,7 @@ private:
     int scale_ = 1;
     DeviceSize picture_; // the core's pixels, as the last present gave them
     BufferRing ring_;
+    std::vector<std::uint32_t> scratch_; // a tile made whole units of the scale
     // The open buffer's changes, as the compositor is told of them; a few
     // rectangles, else the box around them.
     static constexpr std::size_t kDamageRects = 4;

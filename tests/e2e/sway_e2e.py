@@ -133,6 +133,57 @@ def ticks_leave_no_stale_pels(binary):
         check(s.stop_clock("TERM") == 0, "non-zero exit")
 
 
+def ticked_glyphs_as_a_fresh_clock_draws(binary, scale=1):
+    """A tick shows its glyphs on sub-surfaces over the picture, each above
+    those shown since the picture was last committed; from some twenty
+    seconds on, the glyphs are ones shown before, raised again. Late in a
+    ten seconds' run of them the clock shows exactly what a clock started in
+    that second draws whole. At scale 2 a glyph's sub-surface takes whole
+    units of the scale, the pels around the glyph from the screen."""
+    with SwaySession(scale=scale) as s:
+        s.start_clock(binary)
+        clock = s.wait_clock()
+        s.move(600, 100)
+        fresh_ini = os.path.join(s.tmp, "fresh.ini")
+        with open(fresh_ini, "w") as f:
+            f.write(encode_profile({"Zorvik": {"POSITION": position_bytes(200, 300)}}))
+        env = dict(s.clock_env(), SYSTEM_INI=fresh_ini, USER_INI=os.path.join(s.tmp, "fresh-user.ini"))
+        env.pop("WAYLAND_DEBUG", None)
+        rect = (200, scale * SCREEN[1] - 300 - clock.height, clock.width, clock.height)
+        time.sleep(24)
+        check("place_above(" in open(s.trace.path).read(), "no glyph was raised again on a sub-surface")
+        compared = False
+        for _ in range(3):
+            # A tenth into a second that ends in 6, 7 or 8: the clock has
+            # raised six to eight glyphs since the tens changed.
+            while time.time() % 10 < 6 or time.time() % 10 > 8.2:
+                time.sleep(0.05)
+            second = int(time.time())
+            fresh = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            s.children.append(fresh)
+            try:
+                drawn = None
+                while int(time.time()) == second and drawn is None:
+                    shot = s.screenshot()
+                    if int(time.time()) == second and DESKTOP not in set(
+                            tuple(s.region(rect, shot).data[i:i + 3]) for i in range(0, clock.width * 3, 3)):
+                        drawn = shot
+            finally:
+                fresh.terminate()
+                fresh.wait(timeout=10)
+            if drawn is None:
+                continue
+            ticked, whole = s.region(clock.rect, drawn), s.region(rect, drawn)
+            check(pixels(ticked) == pixels(whole), "at %s the ticked clock differs from one drawn whole (columns %s)"
+                  % (time.strftime("%H:%M:%S", time.localtime(second)), [
+                      x for x in range(clock.width)
+                      if any(ticked.pixel(x, y) != whole.pixel(x, y) for y in range(clock.height))][:20]))
+            compared = True
+            break
+        check(compared, "no fresh clock drawn within its second")
+        check(s.stop_clock("TERM") == 0, "non-zero exit")
+
+
 POSITION_CASES = [
     # (x, y) stored, PM's lower-left corner
     ("inside", 200, 300),
@@ -331,6 +382,41 @@ def colours_live_and_border_switch(binary):
                  3, "a dark-grey border pel at the left edge")
         check(read_profile(s.profile)["Zorvik"]["PUTINBORDER"] == "01000000", "PUTINBORDER not saved")
         check(s.stop_clock("close") == 0, "non-zero exit")
+
+
+def stale_pels(s, clock, background, old):
+    """The pels of the old background in the rows of the clock that show the
+    new one (its text's line: the rows above and below keep the frame's
+    white)."""
+    shot = s.region(clock.rect)
+    rows = [y for y in range(shot.height) if any(shot.pixel(x, y) == background for x in range(shot.width))]
+    return sum(1 for y in rows for x in range(shot.width) if shot.pixel(x, y) == old)
+
+
+def colours_over_ticked_tiles(binary):
+    """Once every digit has been drawn (about ten seconds in) a tick shows
+    its glyphs on sub-surfaces over the clock's picture. A background picked
+    then covers the whole line at once and at every tick after: no glyph of
+    the white clock stays over the yellow one."""
+    yellow = (255, 255, 0)
+    with SwaySession() as s:
+        s.start_clock(binary)
+        clock = s.wait_clock()
+        time.sleep(12)
+        check("get_subsurface(" in open(s.trace.path).read(), "no tick showed its glyphs on a sub-surface")
+        menu = s.open_menu(clock)
+        s.key("Return")
+        s.wait_dialog(after=menu, what="Colors")
+        s.key("Tab", "Tab", "Tab", "Tab", "Left", "Left")
+        wait_for(lambda: colour_count(s, clock, yellow) > clock.width * 4, 3, "the picked background on the clock")
+        s.key("s")   # ~Save
+        s.wait_no_dialog()
+        s.move(600, 100)   # the pointer's arrow off the clock
+        for _ in range(3):
+            white = stale_pels(s, clock, yellow, WHITE)
+            check(white == 0, "%d white pels on the yellow line" % white)
+            time.sleep(0.6)
+        check(s.stop_clock("TERM") == 0, "non-zero exit")
 
 
 def wl(s, *argv, stdin=None):
@@ -596,9 +682,12 @@ CASES = {
     "first_start_fitted_to_its_text": first_start_fitted_to_its_text,
     "stored_position": stored_position,
     "ticks_leave_no_stale_pels": ticks_leave_no_stale_pels,
+    "ticked_glyphs_as_a_fresh_clock_draws": ticked_glyphs_as_a_fresh_clock_draws,
+    "ticked_glyphs_at_scale_two": lambda binary: ticked_glyphs_as_a_fresh_clock_draws(binary, scale=2),
     "drag_with_button_two": drag_with_button_two,
     "every_dialog_at_the_pointer_and_whole": every_dialog_at_the_pointer_and_whole,
     "colours_live_and_border_switch": colours_live_and_border_switch,
+    "colours_over_ticked_tiles": colours_over_ticked_tiles,
     "format_typing_clipboard_and_help": format_typing_clipboard_and_help,
     "compose_only_in_the_text_field": compose_only_in_the_text_field,
     "close_and_signals_save_all_five_keys": close_and_signals_save_all_five_keys,

@@ -239,9 +239,10 @@ public:
     // surface: pels the core has not put into the surface's pixels yet (a
     // tick's glyphs, drawn from the pels kept for them). Only a backend that
     // never builds a picture from the surface's pixels alone can show a tile
-    // alone: X11 and the headless desktop keep none, Wayland puts the tile
-    // on top of the picture it last committed. For any other the core puts
-    // the tile into the pixels first and presents those.
+    // alone: X11 and the headless desktop keep none, Wayland shows the tile
+    // over the picture it last committed (on a sub-surface, or in a buffer
+    // on top of that picture). For any other the core puts the tile into
+    // the pixels first and presents those.
     virtual bool showsTiles() const { return false; }
     virtual void presentTile(SurfaceId, const PixelView&, DevicePoint) { }
 
