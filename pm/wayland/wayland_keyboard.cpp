@@ -39,16 +39,22 @@ void XkbDeleter::operator()(xkb_state* p) const { xkb_state_unref(p); }
 void XkbDeleter::operator()(xkb_compose_table* p) const { xkb_compose_table_unref(p); }
 void XkbDeleter::operator()(xkb_compose_state* p) const { xkb_compose_state_unref(p); }
 
-Keyboard::Keyboard()
-    : context_(xkb_context_new(XKB_CONTEXT_NO_FLAGS))
+Keyboard::Keyboard() = default;
+
+xkb_context* Keyboard::context() const
 {
+    if (!context_ && !contextTried_) {
+        contextTried_ = true;
+        context_.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+    }
+    return context_.get();
 }
 
 Keyboard::~Keyboard() { dropKeymapText(); }
 
 bool Keyboard::setKeymap(int fd, std::uint32_t size)
 {
-    if (!context_ || size == 0) {
+    if (size == 0) {
         close(fd);
         return false;
     }
@@ -70,6 +76,11 @@ void Keyboard::compile() const
 {
     if (keymapFd_ < 0)
         return;
+    xkb_context* xkb = context();
+    if (!xkb) {
+        dropKeymapText();
+        return;
+    }
     const std::uint32_t size = keymapSize_;
     void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, keymapFd_, 0);
     dropKeymapText();
@@ -77,7 +88,7 @@ void Keyboard::compile() const
         // The text ends in a NUL inside `size`, which the parser must not
         // see; a compositor's that does not is read to its size only.
         const char* chars = static_cast<const char*>(text);
-        std::unique_ptr<xkb_keymap, XkbDeleter> keymap(xkb_keymap_new_from_buffer(context_.get(), chars,
+        std::unique_ptr<xkb_keymap, XkbDeleter> keymap(xkb_keymap_new_from_buffer(xkb, chars,
             strnlen(chars, size), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
         munmap(text, size);
         std::unique_ptr<xkb_state, XkbDeleter> state(keymap ? xkb_state_new(keymap.get()) : nullptr);
@@ -133,7 +144,8 @@ xkb_compose_state* Keyboard::composer()
     if (!composeTried_) {
         composeTried_ = true;
         composeTable_.reset(
-            xkb_compose_table_new_from_locale(context_.get(), ComposeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS));
+            context() ? xkb_compose_table_new_from_locale(context(), ComposeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS)
+                      : nullptr);
         if (composeTable_)
             compose_.reset(xkb_compose_state_new(composeTable_.get(), XKB_COMPOSE_STATE_NO_FLAGS));
     }

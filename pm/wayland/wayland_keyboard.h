@@ -5,7 +5,8 @@
 // takes a key: reading it is a good part of what a start would cost. The
 // keymap itself is compiled when a key or a held modifier first needs it:
 // compositors send it at the start, and its compiled form (half a MiB of
-// heap for a US keymap) would sit unused in a clock nobody types into.
+// heap for a US keymap) would sit unused in a clock nobody types into; so
+// would xkbcommon's context, made with it.
 #pragma once
 
 #include <cstdint>
@@ -77,11 +78,14 @@ private:
     };
 
     xkb_compose_state* composer();
+    // xkbcommon's context, made with the first keymap compiled.
+    xkb_context* context() const;
     // Compiles the keymap kept by setKeymap, if any.
     void compile() const;
     void dropKeymapText() const;
 
-    std::unique_ptr<xkb_context, XkbDeleter> context_;
+    mutable std::unique_ptr<xkb_context, XkbDeleter> context_;
+    mutable bool contextTried_ = false;
     // Compiled on demand from the keymap text in keymapFd_.
     mutable std::unique_ptr<xkb_keymap, XkbDeleter> keymap_;
     mutable std::unique_ptr<xkb_state, XkbDeleter> state_;
