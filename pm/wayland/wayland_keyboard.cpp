@@ -39,47 +39,86 @@ void XkbDeleter::operator()(xkb_state* p) const { xkb_state_unref(p); }
 void XkbDeleter::operator()(xkb_compose_table* p) const { xkb_compose_table_unref(p); }
 void XkbDeleter::operator()(xkb_compose_state* p) const { xkb_compose_state_unref(p); }
 
-Keyboard::Keyboard()
-    : context_(xkb_context_new(XKB_CONTEXT_NO_FLAGS))
+Keyboard::Keyboard() = default;
+
+xkb_context* Keyboard::context() const
 {
+    if (!context_ && !contextTried_) {
+        contextTried_ = true;
+        context_.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+    }
+    return context_.get();
 }
 
-Keyboard::~Keyboard() = default;
+Keyboard::~Keyboard() { dropKeymapText(); }
 
 bool Keyboard::setKeymap(int fd, std::uint32_t size)
 {
-    if (!context_ || size == 0) {
+    if (size == 0) {
         close(fd);
         return false;
     }
-    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    close(fd);
-    if (text == MAP_FAILED)
-        return false;
-    // The text ends in a NUL inside `size`, which the parser must not see;
-    // a compositor's that does not is read to its size only.
-    const char* chars = static_cast<const char*>(text);
-    std::unique_ptr<xkb_keymap, XkbDeleter> keymap(xkb_keymap_new_from_buffer(context_.get(), chars,
-        strnlen(chars, size), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
-    munmap(text, size);
-    if (!keymap)
-        return false;
-    std::unique_ptr<xkb_state, XkbDeleter> state(xkb_state_new(keymap.get()));
-    if (!state)
-        return false;
-    keymap_ = std::move(keymap);
-    state_ = std::move(state);
+    dropKeymapText();
+    keymapFd_ = fd;
+    keymapSize_ = size;
     return true;
+}
+
+void Keyboard::dropKeymapText() const
+{
+    if (keymapFd_ >= 0)
+        close(keymapFd_);
+    keymapFd_ = -1;
+    keymapSize_ = 0;
+}
+
+void Keyboard::compile() const
+{
+    if (keymapFd_ < 0)
+        return;
+    xkb_context* xkb = context();
+    if (!xkb) {
+        dropKeymapText();
+        return;
+    }
+    const std::uint32_t size = keymapSize_;
+    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, keymapFd_, 0);
+    dropKeymapText();
+    if (text != MAP_FAILED) {
+        // The text ends in a NUL inside `size`, which the parser must not
+        // see; a compositor's that does not is read to its size only.
+        const char* chars = static_cast<const char*>(text);
+        std::unique_ptr<xkb_keymap, XkbDeleter> keymap(xkb_keymap_new_from_buffer(xkb, chars,
+            strnlen(chars, size), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
+        munmap(text, size);
+        std::unique_ptr<xkb_state, XkbDeleter> state(keymap ? xkb_state_new(keymap.get()) : nullptr);
+        if (state) {
+            keymap_ = std::move(keymap);
+            state_ = std::move(state);
+        }
+    }
+    // The modifiers reported while the text waited, on whichever keymap is
+    // in use now.
+    if (state_) {
+        const Modifiers& m = modifiers_;
+        xkb_state_update_mask(state_.get(), m.depressed, m.latched, m.locked, 0, 0, m.group);
+    }
 }
 
 void Keyboard::setModifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group)
 {
-    if (state_)
+    modifiers_ = { depressed, latched, locked, group };
+    if (state_ && keymapFd_ < 0)
         xkb_state_update_mask(state_.get(), depressed, latched, locked, 0, 0, group);
 }
 
 HeldModifiers Keyboard::held() const
 {
+    // With no modifier down, latched or locked none is active in any keymap.
+    const Modifiers& m = modifiers_;
+    if (!state_ && m.depressed == 0 && m.latched == 0 && m.locked == 0)
+        return {};
+    compile();
     if (!state_)
         return {};
     auto active = [&](const char* name) {
@@ -90,11 +129,13 @@ HeldModifiers Keyboard::held() const
 
 std::uint32_t Keyboard::keysym(std::uint32_t key) const
 {
+    compile();
     return state_ ? xkb_state_key_get_one_sym(state_.get(), key + kXkbOffset) : XKB_KEY_NoSymbol;
 }
 
 bool Keyboard::repeats(std::uint32_t key) const
 {
+    compile();
     return keymap_ && xkb_keymap_key_repeats(keymap_.get(), key + kXkbOffset);
 }
 
@@ -103,7 +144,8 @@ xkb_compose_state* Keyboard::composer()
     if (!composeTried_) {
         composeTried_ = true;
         composeTable_.reset(
-            xkb_compose_table_new_from_locale(context_.get(), ComposeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS));
+            context() ? xkb_compose_table_new_from_locale(context(), ComposeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS)
+                      : nullptr);
         if (composeTable_)
             compose_.reset(xkb_compose_state_new(composeTable_.get(), XKB_COMPOSE_STATE_NO_FLAGS));
     }
@@ -113,6 +155,7 @@ xkb_compose_state* Keyboard::composer()
 KeyPress Keyboard::press(std::uint32_t key, bool compose)
 {
     KeyPress p;
+    compile();
     if (!state_)
         return p;
     p.keysym = keysym(key);

@@ -2,7 +2,11 @@
 // gives, whether it repeats, the modifiers held, and the text it types. A
 // surface with a text field types through the locale's compose table (dead
 // keys, compose sequences), which is read only when such a field first
-// takes a key: reading it is a good part of what a start would cost.
+// takes a key: reading it is a good part of what a start would cost. The
+// keymap itself is compiled when a key or a held modifier first needs it:
+// compositors send it at the start, and its compiled form (half a MiB of
+// heap for a US keymap) would sit unused in a clock nobody types into; so
+// would xkbcommon's context, made with it.
 #pragma once
 
 #include <cstdint>
@@ -46,9 +50,11 @@ public:
     Keyboard(const Keyboard&) = delete;
     Keyboard& operator=(const Keyboard&) = delete;
 
-    // The compositor's keymap (xkb text in `fd`, which this closes).
+    // The compositor's keymap (xkb text in `fd`, which this owns from now
+    // on), kept to be compiled at its first use; a keymap that does not
+    // compile leaves the keyboard with the one before.
     bool setKeymap(int fd, std::uint32_t size);
-    bool ready() const { return state_ != nullptr; }
+    bool ready() const { return keymapFd_ >= 0 || state_ != nullptr; }
     void setModifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked, std::uint32_t group);
     HeldModifiers held() const;
     // `key` is the kernel's code, as wl_keyboard reports it.
@@ -60,13 +66,32 @@ public:
     void resetCompose();
     // Whether the compose table has been read (tests of start-up watch it).
     bool composeLoaded() const { return composeTable_ != nullptr; }
+    // Whether a keymap has been compiled (tests of start-up watch it).
+    bool keymapCompiled() const { return keymap_ != nullptr; }
 
 private:
-    xkb_compose_state* composer();
+    struct Modifiers {
+        std::uint32_t depressed = 0;
+        std::uint32_t latched = 0;
+        std::uint32_t locked = 0;
+        std::uint32_t group = 0;
+    };
 
-    std::unique_ptr<xkb_context, XkbDeleter> context_;
-    std::unique_ptr<xkb_keymap, XkbDeleter> keymap_;
-    std::unique_ptr<xkb_state, XkbDeleter> state_;
+    xkb_compose_state* composer();
+    // xkbcommon's context, made with the first keymap compiled.
+    xkb_context* context() const;
+    // Compiles the keymap kept by setKeymap, if any.
+    void compile() const;
+    void dropKeymapText() const;
+
+    mutable std::unique_ptr<xkb_context, XkbDeleter> context_;
+    mutable bool contextTried_ = false;
+    // Compiled on demand from the keymap text in keymapFd_.
+    mutable std::unique_ptr<xkb_keymap, XkbDeleter> keymap_;
+    mutable std::unique_ptr<xkb_state, XkbDeleter> state_;
+    mutable int keymapFd_ = -1;
+    mutable std::uint32_t keymapSize_ = 0;
+    Modifiers modifiers_;
     std::unique_ptr<xkb_compose_table, XkbDeleter> composeTable_;
     std::unique_ptr<xkb_compose_state, XkbDeleter> compose_;
     bool composeTried_ = false;

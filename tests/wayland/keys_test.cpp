@@ -98,14 +98,61 @@ TEST(Keyboard, ReadsTheCompositorsKeymapAndTypesWhatItsKeysGive)
     EXPECT_FALSE(k.held().shift);
 }
 
+int BadKeymapFile()
+{
+    const int fd = memfd_create("keymap", MFD_CLOEXEC);
+    EXPECT_EQ(write(fd, "no keymap\0", 10), 10);
+    return fd;
+}
+
 TEST(Keyboard, ABadKeymapLeavesTheKeyboardAsItWas)
 {
+    {
+        // With none before: no keys at all.
+        pm::wayland::Keyboard k;
+        k.setKeymap(BadKeymapFile(), 10);
+        EXPECT_EQ(k.press(KEY_A, false).text, "");
+        EXPECT_FALSE(k.ready());
+        EXPECT_FALSE(k.keymapCompiled());
+    }
+    {
+        // After a good one: the good one's keys, and Shift still held.
+        pm::wayland::Keyboard k;
+        const int fd = KeymapFile();
+        ASSERT_TRUE(k.setKeymap(fd, Size(fd)));
+        EXPECT_EQ(k.press(KEY_A, false).text, "a");
+        k.setKeymap(BadKeymapFile(), 10);
+        k.setModifiers(1u << 0, 0, 0, 0);
+        EXPECT_EQ(k.press(KEY_A, false).text, "A");
+        EXPECT_TRUE(k.ready());
+        EXPECT_TRUE(k.held().shift);
+    }
+    EXPECT_FALSE(pm::wayland::Keyboard().setKeymap(BadKeymapFile(), 0));
+}
+
+// The keymap a compositor sends at the start is compiled only when a key or
+// a held modifier needs it, with the modifiers reported before that.
+TEST(Keyboard, CompilesTheKeymapAtItsFirstUseWithTheModifiersSentBefore)
+{
     pm::wayland::Keyboard k;
-    const int fd = memfd_create("keymap", MFD_CLOEXEC);
-    ASSERT_EQ(write(fd, "no keymap\0", 10), 10);
-    EXPECT_FALSE(k.setKeymap(fd, 10));
-    EXPECT_FALSE(k.ready());
-    EXPECT_EQ(k.press(KEY_A, false).text, "");
+    const int fd = KeymapFile();
+    ASSERT_TRUE(k.setKeymap(fd, Size(fd)));
+    EXPECT_TRUE(k.ready());
+    EXPECT_FALSE(k.keymapCompiled());
+    k.setModifiers(0, 0, 0, 0);
+    EXPECT_FALSE(k.held().shift); // nothing held: no keymap needed
+    EXPECT_FALSE(k.keymapCompiled());
+    k.setModifiers(1u << 0, 0, 0, 0);
+    EXPECT_FALSE(k.keymapCompiled());
+    EXPECT_EQ(k.press(KEY_A, false).text, "A");
+    EXPECT_TRUE(k.keymapCompiled());
+    // A new keymap replaces the compiled one at its own first use.
+    const int again = KeymapFile();
+    ASSERT_TRUE(k.setKeymap(again, Size(again)));
+    EXPECT_TRUE(k.held().shift);
+    EXPECT_EQ(k.keysym(KEY_A), static_cast<std::uint32_t>(XKB_KEY_A));
+    k.setModifiers(0, 0, 0, 0);
+    EXPECT_EQ(k.press(KEY_A, false).text, "a");
 }
 
 TEST(Keyboard, ComposesOnlyForATextFieldAndReadsTheTableThenFirst)
