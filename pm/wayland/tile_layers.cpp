@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "wayland_buffers.h"
+
 namespace pm::wayland {
 
 TileLayers::TileLayers(const Globals& globals, wl_surface* parent, int scale, bool setScale)
@@ -21,16 +23,10 @@ std::unique_ptr<TileLayers> TileLayers::create(const Globals& globals, wl_surfac
 {
     if (!globals.subcompositor || !globals.shm || !globals.compositor || !parent)
         return nullptr;
-    const int fd = memfd_create("zorvik-tiles", MFD_CLOEXEC);
-    if (fd < 0)
+    int fd = -1;
+    void* memory = MapSharedMemory("zorvik-tiles", TileAtlas::kBytes, &fd);
+    if (!memory)
         return nullptr;
-    void* memory = MAP_FAILED;
-    if (ftruncate(fd, static_cast<off_t>(TileAtlas::kBytes)) == 0)
-        memory = mmap(nullptr, TileAtlas::kBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (memory == MAP_FAILED) {
-        close(fd);
-        return nullptr;
-    }
     std::unique_ptr<TileLayers> t(new TileLayers(globals, parent, scale, setScale));
     t->memory_ = memory;
     t->atlas_ = TileAtlas({ static_cast<std::uint32_t*>(memory), TileAtlas::kPels });

@@ -24,6 +24,22 @@ constexpr std::uint32_t kReleaseEvent = 0; // wl_buffer.release
 
 } // namespace
 
+void* MapSharedMemory(const char* name, std::size_t size, int* fd)
+{
+    *fd = memfd_create(name, MFD_CLOEXEC);
+    if (*fd < 0)
+        return nullptr;
+    void* data = MAP_FAILED;
+    if (ftruncate(*fd, static_cast<off_t>(size)) == 0)
+        data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, *fd, 0);
+    if (data == MAP_FAILED) {
+        close(*fd);
+        *fd = -1;
+        return nullptr;
+    }
+    return data;
+}
+
 std::unique_ptr<ShmBuffer> ShmBuffer::create(wl_shm* shm, int width, int height, bool opaque)
 {
     if (!shm || width <= 0 || height <= 0)
@@ -31,19 +47,11 @@ std::unique_ptr<ShmBuffer> ShmBuffer::create(wl_shm* shm, int width, int height,
     const std::size_t size = static_cast<std::size_t>(width) * height * 4;
     if (size > static_cast<std::size_t>(INT32_MAX))
         return nullptr;
-    const int fd = memfd_create("zorvik-buffer", MFD_CLOEXEC);
-    if (fd < 0)
+    int fd = -1;
+    void* data = MapSharedMemory("zorvik-buffer", size, &fd);
+    if (!data)
         return nullptr;
     std::unique_ptr<ShmBuffer> b(new ShmBuffer());
-    if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
-        close(fd);
-        return nullptr;
-    }
-    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (data == MAP_FAILED) {
-        close(fd);
-        return nullptr;
-    }
     b->data_ = data;
     b->size_ = size;
     b->width_ = width;

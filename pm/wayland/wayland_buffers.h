@@ -53,6 +53,11 @@ private:
     bool busy_ = false;
 };
 
+// `size` bytes of memory the compositor can map too, mapped here, and in
+// `fd` the descriptor to hand it (the caller closes it); nullptr when none is
+// to be had.
+void* MapSharedMemory(const char* name, std::size_t size, int* fd);
+
 // Copies the part `r` of the core's pixels into rows of `width` by `height`
 // pels, at least the pixels' size. Columns and rows there beyond the pixels
 // (a size made whole for the scale) repeat the pixels' last column and row.

@@ -235,14 +235,23 @@ void Surface::setRect(DeviceRect r, const DesktopLayout& layout)
     place(*instance_, p);
     // A move alone shows at once; a new size waits for the picture of that
     // size, which the core presents next.
-    if (!sized && instance_->configured && instance_->showsPicture) {
-        if (instance_->ackDue) {
-            zwlr_layer_surface_v1_ack_configure(instance_->layer.get(), instance_->serial);
-            instance_->ackDue = false;
-        }
-        instance_->moveDue = false;
-        wl_surface_commit(instance_->surface.get());
+    if (!sized && instance_->configured && instance_->showsPicture)
+        commitState(*instance_);
+}
+
+void Surface::acknowledge(Instance& inst)
+{
+    if (inst.ackDue) {
+        zwlr_layer_surface_v1_ack_configure(inst.layer.get(), inst.serial);
+        inst.ackDue = false;
     }
+}
+
+void Surface::commitState(Instance& inst)
+{
+    acknowledge(inst);
+    inst.moveDue = false;
+    wl_surface_commit(inst.surface.get());
 }
 
 ShmBuffer* Surface::openBuffer(std::size_t* slot, bool* fresh)
@@ -317,9 +326,8 @@ bool Surface::showOnLayer(const PixelView& tile, DevicePoint at)
         for (int y = whole.y; y < whole.y + whole.height; ++y)
             std::memcpy(scratch_.data() + static_cast<std::size_t>(y - whole.y) * w, picture.row(y) + whole.x, w * 4);
         inst.layers->paint(whole, scratch_.data(), whole.width, DevicePoint { whole.x, whole.y });
-        for (int y = 0; y < tile.height; ++y)
-            std::memcpy(scratch_.data() + static_cast<std::size_t>(at.y - whole.y + y) * w + (at.x - whole.x),
-                tile.data + static_cast<std::size_t>(y) * tile.stride, static_cast<std::size_t>(tile.width) * 4);
+        CopyTile(tile, DevicePoint { at.x - whole.x, at.y - whole.y }, DeviceSize { whole.width, whole.height },
+            scratch_.data(), whole.width, whole.height);
         shown = PixelView { reinterpret_cast<const std::uint8_t*>(scratch_.data()), whole.width, whole.height,
             whole.width * 4 };
     }
@@ -400,25 +408,16 @@ bool Surface::flush()
     if (!instance_->layersMoved)
         return false;
     // Tiles restacked: the surface's commit shows them, and attaches nothing.
-    Instance& inst = *instance_;
-    if (inst.ackDue) {
-        zwlr_layer_surface_v1_ack_configure(inst.layer.get(), inst.serial);
-        inst.ackDue = false;
-    }
-    inst.layers->send();
-    inst.layersMoved = false;
-    inst.moveDue = false;
-    wl_surface_commit(inst.surface.get());
+    instance_->layers->send();
+    instance_->layersMoved = false;
+    commitState(*instance_);
     return true;
 }
 
 void Surface::commit(std::size_t slot)
 {
     Instance& inst = *instance_;
-    if (inst.ackDue) {
-        zwlr_layer_surface_v1_ack_configure(inst.layer.get(), inst.serial);
-        inst.ackDue = false;
-    }
+    acknowledge(inst);
     wl_surface* s = inst.surface.get();
     ring_.committed(slot);
     wl_surface_attach(s, ring_.buffer(slot), 0, 0);

@@ -102,6 +102,10 @@ private:
     [[gnu::hot]] void commit(std::size_t slot);
     // Margins and size to the compositor, for the next commit.
     void place(Instance& instance, const Placement& p);
+    // Acknowledges the configure the surface's next commit answers.
+    void acknowledge(Instance& instance);
+    // Commits the instance's state with no new buffer: a move, a restack.
+    void commitState(Instance& instance);
     std::uint32_t keyboardInteractivity() const;
 
     Display& display_;
