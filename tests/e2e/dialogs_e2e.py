@@ -106,8 +106,7 @@ def close_all(s):
                 wait_for(lambda: focus() in ours(), 5, "")
             except TestFailure:
                 raise TestFailure("none of the clock's windows has the keyboard but %s" % focus())
-            s.run(["xdotool", "key", "Escape"])
-            wait_for(lambda: not s.find_windows(title), 3, "%s to close" % title)
+            s.key_closes("Escape", title)
 
 
 def check_painted(s, title, failures):

@@ -44,8 +44,7 @@ def menu_at(s, x, y):
     ids = wait_for(lambda: s.find_windows("Selection Menu"), 3, "the Selection Menu")
     time.sleep(0.3)
     menu = s.window_info(ids[0])
-    s.run(["xdotool", "key", "Escape"])
-    wait_for(lambda: not s.find_windows("Selection Menu"), 3, "the menu to close")
+    s.key_closes("Escape", "Selection Menu")
     return menu
 
 

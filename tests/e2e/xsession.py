@@ -362,6 +362,27 @@ class XSession:
         check(r.returncode == 0, "screenshot failed: %s" % r.stderr.decode(errors="replace"))
         return parse_ppm(r.stdout)
 
+    def key_closes(self, key, title, timeout=3):
+        """Presses `key` and waits for the windows named `title` to go. Under
+        a full parallel run a key sent right after a focus change was once in
+        a while seen to change nothing (cause not found: a key the server
+        gave another window, or one the clock dropped): the key is pressed
+        once more then, with a note of where the focus was, so that the next
+        occurrence says which."""
+        focus = self.run(["xdotool", "getwindowfocus"], check_status=False).strip()
+        self.run(["xdotool", "key", key])
+        try:
+            wait_for(lambda: not self.find_windows(title), timeout, "%s to close" % title)
+            return
+        except TestFailure:
+            pass
+        now = self.run(["xdotool", "getwindowfocus"], check_status=False).strip()
+        print("note: %s left %s open; the focus was on %s at the key, is on %s now (the clock's: %s); "
+              "pressed once more" % (key, title, focus, now, self.find_windows("Zorvik") + self.find_windows(title)),
+              file=sys.stderr)
+        self.run(["xdotool", "key", key])
+        wait_for(lambda: not self.find_windows(title), timeout, "%s to close after a second %s" % (title, key))
+
     def find_windows(self, name="Zorvik"):
         out = self.run(["xdotool", "search", "--name", "^%s$" % re.escape(name)], check_status=False)
         # i3 lists a window once for each of its containers that holds it.
