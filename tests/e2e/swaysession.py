@@ -491,7 +491,12 @@ class SwaySession:
                   % self.pointer_events(), file=sys.stderr)
         self.move(clock.x + clock.width // 2, clock.y + clock.height // 2)
         self.click("left")
-        return self.wait_dialog(what="the Selection Menu")
+        try:
+            return self.wait_dialog(what="the Selection Menu")
+        except TestFailure as e:
+            # Whether a menu came late (two of them now) or none at all.
+            raise TestFailure("%s (pointer events now: %s; surfaces: %s)"
+                              % (e, self.pointer_events(), [(l.layer, l.rect, l.seq) for l in self.surfaces()]))
 
     def stop_clock(self, how="TERM", timeout=5):
         """Ends the clock by a signal name or 'close' (the menu's "Close..."); -> exit status."""
